@@ -1,0 +1,74 @@
+// The console of one run: screen, keyboard, colours, program line, file
+// units and the outside world (environment, clock, command line). main
+// wires the real ones; tests give streams and a fixed clock.
+#pragma once
+#include <ctime>
+#include <functional>
+#include <istream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/lines.hpp"
+#include "console/screen.hpp"
+
+namespace velmar::console {
+
+// One line of standard input per reply; a CR before the line end is dropped.
+// End of input throws EndOfInput.
+class Keyboard {
+ public:
+  explicit Keyboard(std::istream& in) : in_(in) {}
+  std::string read_line();
+
+ private:
+  std::istream& in_;
+};
+
+struct ColourRecord {
+  std::string text = std::string(11, '\0');     // "+", ESC, "[a;3f;4bm"
+  std::string typing = std::string(11, '\0');   // " ", ESC, "[a;3f;4bm"
+  std::string restore = std::string(11, '\0');  // "+", ESC, "[a;3f;4bm"
+  std::string rule = "  ";                      // pair repeated 39 times
+  static bool on(const std::string& field) { return !field.empty() && field[0] != '\0'; }
+};
+
+// Unit numbers of the driver's files.
+inline constexpr int kDataUnit = 1;
+inline constexpr int kNewUnit = 2;
+inline constexpr int kReportUnit = 3;
+inline constexpr int kReplyScratchUnit = 9;
+
+struct Unit {
+  std::unique_ptr<LineFile> file;  // null while not connected
+  char format_code = '|';          // survives closing and reopening
+};
+
+struct Console;
+using FormatDialog = std::function<void(Console&, int unit)>;
+
+struct Console {
+  Console(std::ostream& out, std::istream& in) : screen(out), keyboard(in) {}
+
+  Screen screen;
+  Keyboard keyboard;
+  ColourRecord colours;
+  std::string program_id = std::string(254, ' ');
+  std::map<int, Unit> units;
+
+  // The outside world.
+  std::vector<std::string> args;      // command-line arguments (not argv[0])
+  std::size_t next_arg = 0;           // first argument not yet taken
+  std::function<const char*(const char*)> getenv = [](const char*) -> const char* { return nullptr; };
+  std::function<std::tm()> now;       // local date and time
+  std::string colour_dirs_home;       // $HOME, empty when unset
+
+  // Run by OPENFL "?O" right after the data file opens.
+  FormatDialog format_dialog;
+
+  Unit& unit(int n) { return units[n]; }
+  LineFile& file(int n);  // the unit's file; connects an empty scratch file if none
+};
+
+}  // namespace velmar::console

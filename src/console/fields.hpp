@@ -1,0 +1,32 @@
+// Reading numbers: the fixed-field reader (columns of a data line or a
+// report line) and the free-format reader of a reply's first value.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace velmar::console {
+
+// An integer field: blanks anywhere are ignored, an all-blank field is 0,
+// a sign may precede the digits. Anything else, or a value outside 32 bits,
+// cannot be read.
+std::optional<std::int32_t> read_int(std::string_view field);
+
+// A real field with `implied_decimals` implied decimals: the digits are
+// divided by 10^implied_decimals unless a decimal point is written. An
+// exponent (E, D, or a sign after the digits) is accepted.
+std::optional<float> read_real(std::string_view field, int implied_decimals = 0);
+
+enum class FreeRead {
+  Value,    // a value was read
+  Null,     // the read succeeded without a value (slash or comma first): keep the old one
+  NoValue,  // nothing but blanks: the read meets the end of the input
+  Bad,      // not a number of the requested kind
+};
+
+// The first value of a reply, as free-format input: leading blanks are
+// skipped, the value ends at a blank, a comma, a slash or the end.
+FreeRead read_free_int(std::string_view text, std::int32_t& value);
+FreeRead read_free_real(std::string_view text, float& value);
+
+}  // namespace velmar::console

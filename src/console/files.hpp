@@ -1,0 +1,15 @@
+// The file-name dialogue and the unit actions.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+
+namespace velmar::console {
+
+// action: ">R" rewind, ">C" close, ">D" close and delete, "*S" scratch,
+// "?O" existing data file (then the format dialogue), "?N" existing input
+// file, "?L" new output file; after "?x" comes the role text.
+void OPENFL(Console& con, int unit, std::string& name, int record_length, std::string_view action);
+
+}  // namespace velmar::console

@@ -1,0 +1,74 @@
+// Line-oriented files: the one place where line ends are recognised.
+// A line ends at LF, CR LF, any run of CRs before an LF, or a lone CR; no
+// carriage return stays in the line. Lines longer than kMaxRecord are cut.
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/layout.hpp"
+
+namespace velmar::console {
+
+inline constexpr std::size_t kMaxRecord = 8192;
+
+// What readers read from: tests give text, the program gives files.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // The next line without its line end; false at the end of the file or on
+  // a read error.
+  virtual bool read_line(std::string& line) = 0;
+  // Step back one line, so that the last line read is read again.
+  virtual void back() = 0;
+  virtual void rewind() = 0;
+  // Number (from 1) of the last line read; 0 at the start.
+  virtual long line_number() const = 0;
+  // True when a line after the current position holds a significant character.
+  virtual bool more_text_follows() = 0;
+};
+
+class LineFile final : public LineSource, public RecordSink {
+ public:
+  ~LineFile() override;
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+
+  static std::unique_ptr<LineFile> open_existing(const std::string& path);
+  // Fails when the file exists or cannot be created.
+  static std::unique_ptr<LineFile> create_new(const std::string& path);
+  // Creates the file, replacing what an existing one holds.
+  static std::unique_ptr<LineFile> create_or_replace(const std::string& path);
+  // An anonymous file, gone when closed or when the program ends.
+  static std::unique_ptr<LineFile> scratch();
+  // A scratch file holding the given text (for tests of the readers).
+  static std::unique_ptr<LineFile> from_text(std::string_view text);
+
+  bool read_line(std::string& line) override;
+  void back() override;
+  void rewind() override;
+  long line_number() const override { return line_no_; }
+  bool more_text_follows() override;
+
+  // Each record is followed by CR LF, except the last of a layout ending in $.
+  void put(const Records& records) override;
+  void write_raw(std::string_view bytes);
+  void flush();
+  const std::string& path() const { return path_; }
+  bool is_scratch() const { return path_.empty(); }
+
+ private:
+  LineFile(std::FILE* f, std::string path) : f_(f), path_(std::move(path)) {}
+  void to_reading();
+  void to_writing();
+
+  std::FILE* f_;
+  std::string path_;
+  long pos_ = 0;         // byte offset of the read position
+  long last_start_ = 0;  // where the last line read began
+  long line_no_ = 0;
+  bool writing_ = false;
+};
+
+}  // namespace velmar::console

@@ -1,0 +1,63 @@
+// The run's shared tables: series table, year table, order tables and the
+// value buffer, all owned by the driver for the whole run.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "console/table.hpp"
+#include "datafiles/series.hpp"
+
+namespace velmar::selection {
+
+inline constexpr int kMaxSeries = 600;
+inline constexpr int kMaxYears = 4096;
+
+struct SeriesRow {
+  std::string id = std::string(8, ' ');
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  std::int32_t length = 0;
+  float corr = 0.0f;
+  float sens = 0.0f;
+  float score = 0.0f;
+};
+
+using SeriesTable = console::Table<SeriesRow, kMaxSeries>;
+using OrderTable = console::Table<std::int32_t, kMaxSeries>;
+using DepthColumn = console::Table<std::int32_t, kMaxYears>;    // position y - first + 1
+using StatusColumn = console::Table<char, kMaxYears>;          // '<', '>', '='
+using SelectionStatus = console::Table<char, kMaxSeries>;      // 'L', 'N', 'X', '_'
+
+struct YearTable {
+  DepthColumn depth;
+  StatusColumn status;
+};
+
+struct OrderTables {
+  OrderTable length, corr, sens, score;
+  void reset() {
+    for (int k = 1; k <= kMaxSeries; ++k) length[k] = corr[k] = sens[k] = score[k] = k;
+  }
+};
+
+struct RunTotals {
+  std::int32_t first = 32000;
+  std::int32_t last = -32000;
+  std::int32_t span = 0;
+  std::int32_t series = 0;
+  std::int32_t rings = 0;
+  std::int32_t selected = 0;
+  std::int32_t selected_rings = 0;
+  std::int32_t minimum_rings = 0;
+};
+
+struct Parameters {
+  std::int32_t target = 20;
+  float length_weight = 1.0f;
+  float corr_weight = 1.5f;
+  float sens_weight = 0.5f;
+  std::int32_t include_length = 0;
+  std::int32_t exclude_length = 0;
+};
+
+}  // namespace velmar::selection
