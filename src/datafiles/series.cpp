@@ -1,1 +1,0 @@
-#include "datafiles/series.hpp"
