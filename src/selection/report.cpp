@@ -1,0 +1,86 @@
+#include "selection/report.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "console/fields.hpp"
+#include "console/files.hpp"
+#include "console/text.hpp"
+
+namespace velmar::selection {
+
+namespace {
+
+using console::cols;
+
+// The fields `5X, A, 2I5, I7, 16X, F6.0, 30X, F5.0` of a table line.
+std::optional<SeriesRow> series_fields(const std::string& line) {
+  SeriesRow row;
+  row.id = cols(line, 6, 13);
+  auto first = console::read_int(cols(line, 14, 18));
+  auto last = console::read_int(cols(line, 19, 23));
+  auto length = console::read_int(cols(line, 24, 30));
+  auto corr = console::read_real(cols(line, 47, 52), 0);
+  auto sens = console::read_real(cols(line, 83, 87), 0);
+  if (!first || !last || !length || !corr || !sens) return std::nullopt;
+  row.first = *first;
+  row.last = *last;
+  row.length = *length;
+  row.corr = *corr;
+  row.sens = *sens;
+  return row;
+}
+
+}  // namespace
+
+ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, const std::string& name,
+                   SeriesTable& rows) {
+  console::write(con.screen, "' Reading MERIDAX output file '");
+  console::write(log, "'MERIDAX output file:', 9X, A", console::fixed(name, 20));
+  ReportResult r;
+  console::LineSource& file = con.file(unit);
+  std::string line;
+
+  bool found = false;
+  while (file.read_line(line)) {
+    ++r.lines_read;
+    if (console::cols(line, 1, 20).find("PART 7:") != std::string::npos) {
+      found = true;
+      break;
+    }
+  }
+
+  while (found && file.read_line(line)) {
+    ++r.lines_read;
+    line = console::fixed(line, 132);
+    auto seq = console::read_int(cols(line, 1, 4));
+    if (!seq || *seq <= 0) continue;
+    if (*seq != r.series + 1)
+      console::write(con.screen, "' >> MERIDAX read, count', 2I5", *seq, r.series);
+    auto fields = series_fields(line);
+    if (!fields) continue;
+    // The series table has 600 rows: a line beyond them is skipped, said aloud.
+    if (*seq > kMaxSeries) {
+      console::write(con.screen, "' >> MERIDAX series', I5, ' is beyond the 600 series of the program; skipped'", *seq);
+      continue;
+    }
+    const bool total_line = line.find("Total or mean:") != std::string::npos;
+    if (!total_line && r.series == kMaxSeries) {
+      console::write(con.screen, "' >> MERIDAX series', I5, ' is beyond the 600 series of the program; skipped'", *seq);
+      continue;
+    }
+    rows[*seq] = *fields;
+    if (total_line) break;
+    ++r.series;
+    r.rings += fields->length;
+    r.first = std::min(r.first, fields->first);
+    r.last = std::max(r.last, fields->last);
+  }
+
+  std::string unused;
+  console::OPENFL(con, unit, unused, 0, ">C");
+  console::write(con.screen, "I8, ' lines read from MERIDAX output'", r.lines_read);
+  return r;
+}
+
+}  // namespace velmar::selection

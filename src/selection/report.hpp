@@ -1,0 +1,23 @@
+// Reading Part 7 of the crossdating report: one line per series with its
+// identifier, years, correlation and mean sensitivity.
+#pragma once
+#include <string>
+
+#include "console/console.hpp"
+#include "console/layout.hpp"
+#include "selection/tables.hpp"
+
+namespace velmar::selection {
+
+struct ReportResult {
+  std::int32_t series = 0;
+  std::int32_t rings = 0;
+  std::int32_t first = 32000;
+  std::int32_t last = -32000;
+  std::int32_t lines_read = 0;
+};
+
+ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, const std::string& name,
+                   SeriesTable& rows);
+
+}  // namespace velmar::selection
