@@ -13,6 +13,4 @@ void GENINF(Console&) {}
 int DAYNUM(const std::tm&) { return 0; }
 std::string DATSTR(const std::tm&) { return std::string(11, ' '); }
 std::string TIMSTR(const std::tm&) { return std::string(8, ' '); }
-void command_pause(Console&) {}
-void OPENFL(Console&, int, std::string&, int, std::string_view) {}
 }  // namespace velmar::console

@@ -1,0 +1,167 @@
+#include "console/files.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "console/reply.hpp"
+#include "console/stop.hpp"
+#include "console/text.hpp"
+
+namespace velmar::console {
+
+namespace {
+
+constexpr std::size_t kWorkingName = 40;
+constexpr std::size_t kDefaultNameField = 20;
+
+enum class OpenMode { Existing, New, Replace };
+
+void close_unit(Console& con, int unit, bool delete_file) {
+  auto it = con.units.find(unit);
+  if (it == con.units.end() || !it->second.file) return;
+  std::string path = it->second.file->is_scratch() ? std::string() : it->second.file->path();
+  it->second.file.reset();  // a scratch file vanishes here
+  if (delete_file && !path.empty()) std::remove(path.c_str());
+}
+
+void connect_scratch(Console& con, int unit) {
+  Unit& u = con.unit(unit);
+  u.file.reset();
+  u.file = LineFile::scratch();
+  if (!u.file) throw Stop{" >> Cannot open a scratch file"};
+}
+
+std::string strip(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\0')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\0')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// A blank name is asked for at the terminal, unless the command line still
+// holds an argument not taken before.
+std::string name_for_blank(Console& con, int unit) {
+  for (;;) {
+    if (con.next_arg < con.args.size()) {
+      std::string a = strip(con.args[con.next_arg++]);
+      if (!a.empty()) return a;
+      continue;
+    }
+    con.screen.end_line();
+    write(con.screen, "1X, A", "File name missing or blank - please enter file name");
+    write(con.screen, "1X, A, $", "UNIT " + std::to_string(unit) + "? ");
+    con.screen.before_read();
+    std::string line = con.keyboard.read_line();
+    con.screen.after_read();
+    std::string name = strip(line);
+    if (!name.empty()) return name;
+  }
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opens the squeezed working name on the unit; a blank name is asked for
+// and written back into the working name.
+bool open_named(Console& con, int unit, std::string& working, OpenMode mode) {
+  std::string path = trimmed(working);
+  if (path.empty()) {
+    path = name_for_blank(con, unit);
+    working = fixed(path, std::max(kWorkingName, path.size()));
+  }
+  std::unique_ptr<LineFile> f;
+  switch (mode) {
+    case OpenMode::Existing:
+      // A folder opens for reading on POSIX but holds no lines.
+      if (!is_directory(path)) f = LineFile::open_existing(path);
+      break;
+    case OpenMode::New: f = LineFile::create_new(path); break;
+    case OpenMode::Replace: f = LineFile::create_or_replace(path); break;
+  }
+  if (!f) return false;
+  Unit& u = con.unit(unit);
+  u.file = std::move(f);
+  return true;
+}
+
+void create_output(Console& con, int unit, std::string& working) {
+  if (open_named(con, unit, working, OpenMode::New)) return;
+  for (;;) {
+    write(con.screen, "' Cannot open new file ', A, I6", trimmed(working), unit);
+    write(con.screen, "A", " Overwrite existing file or give new file name");
+    std::string answer(1, ' ');
+    ASKRPL(con, "Overwrite existing file?  <Y>/N", answer);
+    if (answer[0] == 'N') {
+      ASKRPL(con, "$  ... Name of NEW file to create", working);
+      SQUEEZ(working);
+      // The new name is a new file too: an existing one is offered for
+      // overwriting again, never replaced unasked.
+      if (open_named(con, unit, working, OpenMode::New)) return;
+      continue;
+    }
+    SQUEEZ(working);
+    if (open_named(con, unit, working, OpenMode::Replace)) return;
+  }
+}
+
+}  // namespace
+
+void OPENFL(Console& con, int unit, std::string& name, int record_length, std::string_view action) {
+  (void)record_length;  // lines are cut at kMaxRecord whatever is asked
+  const std::string_view act = action.substr(0, std::min<std::size_t>(2, action.size()));
+  if (act == ">R") {
+    auto it = con.units.find(unit);
+    if (it != con.units.end() && it->second.file) it->second.file->rewind();
+    return;
+  }
+  if (act == ">C" || act == ">D") {
+    close_unit(con, unit, act == ">D");
+    return;
+  }
+  if (act == "*S") {
+    connect_scratch(con, unit);
+    return;
+  }
+  if (act != "?O" && act != "?N" && act != "?L") return;
+
+  const std::string role(action.size() > 2 ? action.substr(2) : std::string_view());
+  const bool output = act == "?L";
+  if (name.empty()) name = std::string(kDefaultNameField, ' ');
+  std::string working(kWorkingName, ' ');
+  for (;;) {
+    write(con.screen, "/, 1X, A", role);
+    BLANKS(working);
+    ASKRPL(con, output ? "$ ... Name  of  NEW  OUTPUT  file" : "$ ... Name of EXISTING INPUT file", working);
+    name = fixed(working, name.size());
+    if (working[0] == ' ') {
+      connect_scratch(con, unit);
+      return;
+    }
+    SQUEEZ(working);
+    if (output) {
+      create_output(con, unit, working);
+      return;
+    }
+    if (!open_named(con, unit, working, OpenMode::Existing)) {
+      write(con.screen, "' Cannot open file ', A", working);
+      command_pause(con);
+      continue;
+    }
+    if (act == "?N") return;
+    write(con.screen, "/, T17, 'file ', A", working);
+    Unit& u = con.unit(unit);
+    u.format_code = ' ';
+    if (con.format_dialog) con.format_dialog(con, unit);
+    if (con.unit(unit).format_code == '\\') {
+      con.unit(unit).format_code = '|';
+      close_unit(con, unit, false);
+      continue;
+    }
+    return;
+  }
+}
+
+}  // namespace velmar::console
