@@ -1,7 +1,5 @@
 #include "console/files.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "console/reply.hpp"
@@ -59,11 +57,6 @@ std::string name_for_blank(Console& con, int unit) {
   }
 }
 
-bool is_directory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Opens the squeezed working name on the unit; a blank name is asked for
 // and written back into the working name.
 bool open_named(Console& con, int unit, std::string& working, OpenMode mode) {
@@ -74,10 +67,7 @@ bool open_named(Console& con, int unit, std::string& working, OpenMode mode) {
   }
   std::unique_ptr<LineFile> f;
   switch (mode) {
-    case OpenMode::Existing:
-      // A folder opens for reading on POSIX but holds no lines.
-      if (!is_directory(path)) f = LineFile::open_existing(path);
-      break;
+    case OpenMode::Existing: f = LineFile::open_existing(path); break;
     case OpenMode::New: f = LineFile::create_new(path); break;
     case OpenMode::Replace: f = LineFile::create_or_replace(path); break;
   }

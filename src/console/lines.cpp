@@ -1,6 +1,7 @@
 #include "console/lines.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmar::console {
@@ -12,6 +13,12 @@ LineFile::~LineFile() {
 std::unique_ptr<LineFile> LineFile::open_existing(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
+  // A folder opens for reading on POSIX but holds no lines: refuse it.
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
   return std::unique_ptr<LineFile>(new LineFile(f, path));
 }
 
