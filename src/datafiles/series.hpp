@@ -9,6 +9,8 @@
 namespace velmar::datafiles {
 
 inline constexpr int kMaxValues = 4096;
+// Readers take at most this many characters of a line of a series file.
+inline constexpr int kLineWidth = 80;
 using ValueBuffer = console::Table<float, kMaxValues>;
 
 struct SeriesRecord {

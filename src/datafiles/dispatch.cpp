@@ -1,0 +1,28 @@
+#include "datafiles/dispatch.hpp"
+
+#include "console/text.hpp"
+#include "datafiles/format_dialog.hpp"
+#include "datafiles/readers.hpp"
+
+namespace velmar::datafiles {
+
+void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& values) {
+  rec.length = 0;
+  const char code = con.unit(unit).format_code;
+  console::LineFile& file = con.file(unit);
+  switch (code) {
+    case code::Compact: DATR(con, file, rec, values); return;
+    case code::Measurement:
+    case code::Thousandths: TRRW(con, file, rec, values, "MR"); return;
+    case code::Index: TRRW(con, file, rec, values, "IR"); return;
+    default: break;
+  }
+  // No reader serves this layout: ask again; this call delivers nothing.
+  console::write(con.screen, "1X, A", console::kBell);
+  FMTDLG(con, unit);
+  rec.id = std::string(8, ' ');
+  rec.first_year = 0;
+  rec.length = 0;
+}
+
+}  // namespace velmar::datafiles

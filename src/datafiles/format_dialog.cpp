@@ -1,0 +1,147 @@
+#include "datafiles/format_dialog.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "console/reply.hpp"
+#include "console/text.hpp"
+#include "datafiles/series.hpp"
+
+namespace velmar::datafiles {
+
+using console::col;
+using console::cols;
+
+namespace {
+
+constexpr const char* kMenu[] = {
+    " FORMAT",
+    "  <C> Compact or Precision",
+    "   M: Measurements  .01 precision",
+    "   L: Measurements .001 precision",
+    "   I: Indices or chronology",
+    "   A: Accurite measurements",
+    "   T: Meteorological (Year + 12 data values on a line)",
+    "   S: Spreadsheet or delimited columns  (Convert format with Program TOLV)",
+    "   1: One column of values",
+    "   2: Two columns: year, value",
+    "   V: Two columns: value, year",
+    "   -: Not data",
+    "   \\: Close file",
+};
+
+constexpr std::string_view kMenuCodes = "CMLIATS12V-\\";
+
+std::string_view description(char code) {
+  switch (code) {
+    case code::Compact: return "Compact or Precision";
+    case code::Measurement: return "Measurements";
+    case code::Index: return "Indices or chronology";
+    default: return "Meteorological data";
+  }
+}
+
+bool next_line(console::LineSource& file, std::string& line) {
+  if (!file.read_line(line)) return false;
+  if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
+  return true;
+}
+
+// Columns 9-64 hold only digits, blanks, points, signs, tabs or commas, and
+// the line reaches column 64.
+bool numeric_line(std::string_view line) {
+  if (console::LASTNB(line) < 64) return false;
+  for (int c = 9; c <= 64; ++c)
+    if (std::string_view("0123456789 .+-\t,").find(col(line, c)) == std::string_view::npos) return false;
+  return true;
+}
+
+char layout_of(std::string_view line) {
+  auto blank_every = [&](int from, int step, int count) {
+    for (int i = 0; i < count; ++i)
+      if (col(line, from + step * i) != ' ') return false;
+    return true;
+  };
+  if (blank_every(5, 5, 13)) return code::Meteorological;
+  if (blank_every(13, 6, 11)) return code::Measurement;
+  for (int i = 0; i < 10; ++i)
+    if (cols(line, 11 + 7 * i, 14 + 7 * i) == "9990") return code::Index;
+  return ' ';
+}
+
+}  // namespace
+
+char FMTID(console::Console& con, console::LineSource& file) {
+  std::string line;
+  file.rewind();
+  for (int i = 0; i < 8 && next_line(file, line); ++i) {
+    const char last = col(line, console::LASTNB(line));
+    if (last == '~' || last == '@' || col(line, 1) == '|') {
+      file.rewind();
+      return code::Compact;
+    }
+  }
+  file.rewind();
+  char code = ' ';
+  for (int i = 0; i < 12 && next_line(file, line); ++i) {
+    if (numeric_line(line)) code = layout_of(line);
+    if (code != ' ') break;
+    if (cols(line, 1, 12) == "FIRE2 FORMAT") console::fatal(con, "File is FIRE2 FORMAT");
+  }
+  file.rewind();
+  return code;
+}
+
+int SHOWLN(console::Console& con, console::LineSource& file, int n) {
+  file.rewind();
+  int shown = 0;
+  std::string line;
+  for (int i = 1; i <= n; ++i) {
+    if (!file.read_line(line)) break;
+    if (i == 1) console::write(con.screen, "'+___First', I3, ' lines___'", n);
+    std::string text = console::fixed(line, 78);
+    for (char& c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 32 || u > 126) c = '_';
+    }
+    console::write(con.screen, "1X, A", text);
+    shown = i;
+  }
+  file.rewind();
+  if (shown > 0) console::write(con.screen, "' ....:....', 7(I1, '....:....')", 1, 2, 3, 4, 5, 6, 7);
+  return shown;
+}
+
+void FMTDLG(console::Console& con, int unit) {
+  console::LineFile& file = con.file(unit);
+  char code = FMTID(con, file);
+  for (;;) {
+    if (SHOWLN(con, file, 8) == 0) {
+      con.unit(unit).format_code = code::NoLayout;
+      return;
+    }
+    if (code != ' ') {
+      std::string reply(1, ' ');
+      console::ASKRPL(con, "Format is " + std::string(description(code)) + ", correct?  <Y>/N", reply);
+      if (reply[0] != 'N') break;
+      code = ' ';
+    }
+    for (const char* record : kMenu) console::write(con.screen, "A", record);
+    std::string reply(1, ' ');
+    console::ASKRPL(con, "    Enter code for FORMAT of file", reply);
+    const char chosen = reply[0] == ' ' ? code::Compact : reply[0];
+    if (kMenuCodes.find(chosen) == std::string_view::npos) {
+      console::write(con.screen, "A, A", " >> Unknown!  Select format", console::kBell);
+      continue;
+    }
+    if (chosen == code::Spreadsheet) console::fatal(con, "Reformat column file with Program TOLV");
+    code = chosen;
+    break;
+  }
+  // The end marker of each series tells hundredths from thousandths.
+  if (code == code::Thousandths) code = code::Measurement;
+  con.unit(unit).format_code = code;
+  file.rewind();
+}
+
+}  // namespace velmar::datafiles

@@ -1,0 +1,346 @@
+#include "datafiles/readers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "console/fields.hpp"
+#include "console/reply.hpp"
+#include "console/stop.hpp"
+#include "console/text.hpp"
+
+namespace velmar::datafiles {
+
+using console::col;
+using console::cols;
+using console::LASTNB;
+using console::read_int;
+using console::read_real;
+
+namespace {
+
+constexpr std::string_view kEofUnexpected = ">> Sbr DATR:  EOF unexpected";
+constexpr std::string_view kReadError = ">> Sbr DATR:  Read error";
+
+void say(console::Console& con, std::string_view message) { console::write(con.screen, "1X, A", message); }
+
+// A read that delivers no series must not show the previous one.
+void no_series(SeriesRecord& rec) {
+  rec.id = std::string(8, ' ');
+  rec.first_year = 0;
+}
+
+[[noreturn]] void over_capacity(const SeriesRecord& rec) {
+  throw console::Stop{" >> Series " + console::trimmed(rec.id) + " has more than " +
+                      std::to_string(kMaxValues) + " values, the capacity of the program"};
+}
+
+// value x 10^e, formed in double; zero stays zero whatever the exponent.
+float scaled(float value, int e) {
+  if (value == 0.0f) return 0.0f;
+  double p = 1.0;
+  for (int i = 0; i < std::abs(e) && std::isfinite(p); ++i) p *= 10.0;
+  return static_cast<float>(e >= 0 ? static_cast<double>(value) * p : static_cast<double>(value) / p);
+}
+
+// "(" count "F" width [".d"] ")", blanks ignored; the count may be left out.
+struct ValueFormat {
+  int count = 1;
+  int width = 1;
+  int decimals = 0;
+};
+
+std::optional<ValueFormat> parse_format(std::string_view field) {
+  std::string s;
+  for (char c : field)
+    if (c != ' ') s.push_back(c);
+  std::size_t i = 0;
+  auto digits = [&](int& out) {
+    std::size_t start = i;
+    int v = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - start < 4) v = v * 10 + (s[i++] - '0');
+    out = v;
+    return i > start;
+  };
+  ValueFormat f;
+  if (i >= s.size() || s[i++] != '(') return std::nullopt;
+  int count = 1;
+  if (digits(count)) f.count = count;
+  if (i >= s.size() || (s[i] != 'F' && s[i] != 'f')) return std::nullopt;
+  ++i;
+  if (!digits(f.width)) return std::nullopt;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (!digits(f.decimals)) return std::nullopt;
+  }
+  if (i >= s.size() || s[i] != ')') return std::nullopt;
+  if (f.count < 1 || f.width < 1) return std::nullopt;
+  return f;
+}
+
+// Reads free-form numbers (separated by blanks, tabs, commas or line ends)
+// from text into values[from..]; returns how many were taken, or nullopt
+// on a token that is not a number.
+std::optional<int> take_free(std::string_view text, ValueBuffer& values, int from, int wanted) {
+  int got = 0;
+  std::size_t i = 0;
+  auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  while (from + got <= wanted) {
+    while (i < text.size() && separator(text[i])) ++i;
+    if (i >= text.size()) break;
+    std::size_t j = i;
+    while (j < text.size() && !separator(text[j])) ++j;
+    std::string_view token = text.substr(i, j - i);
+    i = j;
+    float v = 0.0f;
+    // Repeat counts and slashes are not numbers of this layout.
+    if (token.find_first_of("*/") != std::string_view::npos) return std::nullopt;
+    if (console::read_free_real(token, v) != console::FreeRead::Value) return std::nullopt;
+    values[from + got] = v;
+    ++got;
+  }
+  return got;
+}
+
+// Compact header at line (last significant column L). Returns false when the
+// line carries no series and the search goes on.
+bool compact_series(console::Console& con, console::LineSource& file, std::string line, int L, bool older,
+                    SeriesRecord& rec, ValueBuffer& values) {
+  if (L < 12) return false;
+  if (older) {
+    std::string replacement = "  0" + cols(line, L - 7, L - 5) + "F" + col(line, L - 2) + ".0)";
+    line.replace(static_cast<std::size_t>(L - 12), 11, replacement);
+  }
+  const std::size_t at1 = line.find('=');
+  if (at1 == std::string::npos) return false;
+  line[at1] = ' ';
+  const std::size_t at2 = line.find('=');
+  if (at2 == std::string::npos) return false;
+  const int first = static_cast<int>(at1) + 1;
+  const int second = static_cast<int>(at2) + 1;
+  // No room for the length or the first year: not a header.
+  const int year_from = std::max(first + 2, second - 8);
+  if (first < 2 || year_from > second - 1) return false;
+  const auto length = read_int(cols(line, std::max(1, first - 8), first - 1));
+  if (!length) return false;
+  const auto year = read_int(cols(line, year_from, second - 1));
+  if (!year) return false;
+  const auto e = read_int(cols(line, L - 11, L - 9));
+  if (!e) return false;
+
+  rec.id = console::fixed(cols(line, second + 3, L - 11), 8);
+  rec.first_year = *year;
+  rec.length = *length;
+  if (*length <= 0) {
+    no_series(rec);
+    return true;
+  }
+  if (*length > kMaxValues) over_capacity(rec);
+
+  const int n = *length;
+  int got = 0;
+  if (const auto fmt = parse_format(cols(line, L - 8, L - 1))) {
+    std::string vline;
+    bool failed = false;
+    while (got < n && !failed) {
+      if (!file.read_line(vline)) {
+        say(con, kEofUnexpected);
+        break;
+      }
+      if (vline.size() > static_cast<std::size_t>(kLineWidth)) vline.resize(kLineWidth);
+      for (int k = 0; k < fmt->count && got < n; ++k) {
+        const int c0 = 1 + k * fmt->width;
+        const auto v = read_real(cols(vline, c0, c0 + fmt->width - 1), fmt->decimals);
+        if (!v) {
+          say(con, kReadError);
+          failed = true;
+          break;
+        }
+        values[++got] = *v;
+      }
+    }
+  } else {
+    say(con, kReadError);
+  }
+  // The scale belongs to every value read, even when the series was cut short.
+  for (int i = 1; i <= got; ++i) values[i] = scaled(values[i], *e);
+  for (int i = got + 1; i <= n; ++i) values[i] = 0.0f;
+  return true;
+}
+
+// Free-form header "|" id(2-9) length(10-17) first year(18-25), values after
+// column 25. Returns false when the line is passed over.
+bool free_series(console::Console& con, console::LineSource& file, const std::string& line, SeriesRecord& rec,
+                 ValueBuffer& values) {
+  const auto length = read_int(cols(line, 10, 17));
+  const auto year = read_int(cols(line, 18, 25));
+  if (!length || !year) return false;
+  rec.id = cols(line, 2, 9);
+  if (*length <= 0) return false;
+  rec.first_year = *year;
+  rec.length = *length;
+  if (*length > kMaxValues) over_capacity(rec);
+
+  const int n = *length;
+  int got = 0;
+  std::string text = line.size() > 25 ? line.substr(25) : std::string();
+  for (;;) {
+    const auto taken = take_free(text, values, got + 1, n);
+    if (!taken) {
+      say(con, kReadError);
+      break;
+    }
+    got += *taken;
+    if (got >= n) break;
+    if (!file.read_line(text)) {
+      say(con, kEofUnexpected);
+      break;
+    }
+    if (text.size() > static_cast<std::size_t>(kLineWidth)) text.resize(kLineWidth);
+  }
+  for (int i = got + 1; i <= n; ++i) values[i] = 0.0f;
+  return true;
+}
+
+// Data line fields of the measurement ("MR") or index ("IR") layout.
+struct DataLine {
+  std::string id;
+  std::int32_t year = 0;
+  float value[11] = {};  // 1-based: fields or indices 1..10
+};
+
+bool parse_data_line(const std::string& line, bool index, DataLine& d) {
+  std::optional<std::int32_t> year;
+  int from = 0, step = 0, width = 0, decimals = 0;
+  if (index) {
+    const bool minus = col(line, 6) == '-';
+    d.id = console::fixed(cols(line, 1, minus ? 5 : 6), 8);
+    year = minus ? read_int(cols(line, 6, 10)) : read_int(cols(line, 7, 10));
+    from = 11, step = 7, width = 4, decimals = 3;
+  } else {
+    const bool minus = col(line, 8) == '-';
+    d.id = console::fixed(cols(line, 1, minus ? 7 : 8), 8);
+    year = minus ? read_int(cols(line, 8, 12)) : read_int(cols(line, 9, 12));
+    from = 13, step = 6, width = 6, decimals = 2;
+  }
+  if (!year) return false;
+  d.year = *year;
+  for (int k = 1; k <= 10; ++k) {
+    const int c0 = from + step * (k - 1);
+    const auto v = read_real(cols(line, c0, c0 + width - 1), decimals);
+    if (!v) return false;
+    d.value[k] = *v;
+    // The sample count must be numeric; it is not kept.
+    if (index && !read_int(cols(line, c0 + 4, c0 + 6))) return false;
+  }
+  return true;
+}
+
+// Years left in the decade of year: decades run ..0 to ..9, or ...-10 to ...-1.
+int years_left(std::int32_t year) {
+  if (year >= 0) return 10 - year % 10;
+  const int r = -(year % 10);
+  return r == 0 ? 10 : r;
+}
+
+}  // namespace
+
+void DATR(console::Console& con, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values) {
+  rec.length = 0;
+  std::string line;
+  for (;;) {
+    if (!file.read_line(line)) {
+      rec.length = 0;
+      no_series(rec);
+      return;
+    }
+    if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
+    const int L = LASTNB(line);
+    if (L <= 1) continue;
+    const char last = line[L - 1];
+    if (last == '~') {
+      if (compact_series(con, file, line, L, false, rec, values)) return;
+    } else if (line[0] == '|') {
+      if (free_series(con, file, line, rec, values)) return;
+    } else if (last == '@') {
+      if (compact_series(con, file, line, L, true, rec, values)) return;
+    }
+    rec.length = 0;
+  }
+}
+
+void TRRW(console::Console& con, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values,
+          std::string_view mode) {
+  const bool index = mode == "IR";
+  rec.length = 0;
+  int data_lines = 0;
+  int text_lines = 0;
+  std::string line;
+  DataLine d;
+
+  auto append = [&](float v) {
+    if (rec.length >= kMaxValues) over_capacity(rec);
+    values[++rec.length] = v;
+  };
+  auto done = [&] {
+    if (rec.length < 1) no_series(rec);
+  };
+
+  while (file.read_line(line)) {
+    if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
+    const int L = LASTNB(line);
+    if (L <= 8) continue;
+    if (L == 14 && cols(line, 11, 14) != "9990") continue;
+
+    if (!parse_data_line(line, index, d)) {
+      if (line[L - 1] == '~' || line[0] == '|') {
+        file.back();
+        DATR(con, file, rec, values);
+        return;
+      }
+      if (++text_lines > 20) console::fatal(con, ">> Sbr TRRW: Text over 20 lines");
+      continue;
+    }
+
+    ++data_lines;
+    int n = 10;
+    if (data_lines == 1) {
+      rec.id = d.id;
+      rec.first_year = d.year;
+      n = years_left(d.year);
+    }
+    if (!index) {
+      for (int k = 1; k <= n; ++k) {
+        const double c = std::round(static_cast<double>(d.value[k]) * 100.0);
+        if (c == -9999.0) {
+          // Thousandths: the marker, not the file's code, decides the scale.
+          for (int i = 1; i <= rec.length; ++i)
+            values[i] = static_cast<float>(static_cast<double>(values[i]) * static_cast<double>(0.1f));
+          done();
+          return;
+        }
+        if (c == 999.0 || c == -999.0) {
+          done();
+          return;
+        }
+        append(d.value[k]);
+      }
+    } else {
+      for (int k = 11 - n; k <= 10; ++k) {
+        if (d.value[k] >= 9.99f) {
+          if (rec.length == 0) {
+            ++rec.first_year;
+            continue;
+          }
+          done();
+          return;
+        }
+        append(d.value[k]);
+      }
+    }
+  }
+  done();
+}
+
+}  // namespace velmar::datafiles
