@@ -43,7 +43,10 @@ std::string cp437_to_utf8(std::string_view s) {
       out.push_back(s[i++]);
       continue;
     }
-    if (std::size_t n = utf8_length(s, i)) {
+    // Two drawing characters side by side (as in "\xCD\xBB", the corner
+    // after a rule) also read as one valid UTF-8 letter: they are drawing.
+    const bool drawing_pair = cp437(c) && i + 1 < s.size() && cp437(static_cast<unsigned char>(s[i + 1]));
+    if (std::size_t n = drawing_pair ? 0 : utf8_length(s, i)) {
       out.append(s.substr(i, n));
       i += n;
       continue;
