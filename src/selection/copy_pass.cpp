@@ -1,0 +1,64 @@
+#include "selection/copy_pass.hpp"
+
+#include <string>
+
+#include "console/files.hpp"
+#include "console/stop.hpp"
+#include "console/text.hpp"
+#include "datafiles/dispatch.hpp"
+#include "datafiles/writer.hpp"
+
+namespace velmar::selection {
+
+namespace {
+
+void delete_new_file(console::Console& con) {
+  std::string unused;
+  console::OPENFL(con, console::kNewUnit, unused, 0, ">D");
+}
+
+}  // namespace
+
+void copy_pass(console::Console& con, console::RecordSink& log, int ns, const SeriesTable& rows,
+               const SelectionStatus& status, datafiles::ValueBuffer& values) {
+  int written = 0;
+  std::string unused;
+  console::OPENFL(con, console::kDataUnit, unused, 0, ">R");
+  for (int i = 1; i <= ns; ++i) {
+    const SeriesRow& row = rows[i];
+    datafiles::SeriesRecord rec;
+    datafiles::SERPAS(con, console::kDataUnit, rec, values);
+    const std::string id = console::fixed(rec.id, 8);
+    const std::string row_id = console::fixed(row.id, 8);
+    if (id != row_id || rec.first_year != row.first || rec.length != row.length) {
+      delete_new_file(con);
+      console::write(con.screen,
+                     "/, I4, ' >> Discrepancy: ', A, 2X, A, 4I5, /, "
+                     "' Data file is not the same as the file used in MERIDAX.', /, ' No new file was created'",
+                     i, id, row_id, rec.first_year, row.first, rec.length, row.length);
+      console::write(log,
+                     "/, I4, ' >> Discrepancy: ', A, 2X, A, 4I5, /, "
+                     "'Data file is not the same as the file used in MERIDAX; no ', 'new file was created'",
+                     i, id, row_id, rec.first_year, row.first, rec.length, row.length);
+      throw console::Stop{">> Discrepancy found"};
+    }
+    const char* word = " omitted";
+    if (status[i] != 'X') {
+      if (!datafiles::WRTCMP(row_id, rec.length, values, rec.first_year, con.file(console::kNewUnit))) {
+        // Leave no incomplete new file behind.
+        delete_new_file(con);
+        const std::string what = ">> Series " + console::trimmed(row_id) +
+                                 ": its values do not fit the compact layout; no new file was created";
+        console::write(log, "/, A", what);
+        throw console::Stop{what};
+      }
+      ++written;
+      console::write(con.screen, "'+', I5", written);
+      word = "INCLUDED";
+    }
+    console::write(log, "I4, 2X, A, 3I6, 2(4X, A)", i, row_id, rec.first_year, rec.last_year(), rec.length,
+                   status[i], std::string(word));
+  }
+}
+
+}  // namespace velmar::selection

@@ -1,0 +1,143 @@
+#include "selection/ranking.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "console/reply.hpp"
+#include "selection/sorting.hpp"
+
+namespace velmar::selection {
+
+namespace {
+
+using RealColumn = console::Table<float, kMaxSeries>;
+using IntColumn = console::Table<std::int32_t, kMaxSeries>;
+
+// How many lengths the screen shows before each length question.
+constexpr int kShown = 160;
+
+// A column sorted together with its order table, rebuilt from the order:
+// the sort moves both alike from series order, so entry k is the value of
+// the row the order names at rank k.
+RealColumn ranked(int n, const SeriesTable& rows, const OrderTable& order, float SeriesRow::*field) {
+  RealColumn col;
+  for (int k = 1; k <= n; ++k) col[k] = rows[order[k]].*field;
+  return col;
+}
+
+RealColumn series_order(int n, const SeriesTable& rows, float SeriesRow::*field) {
+  RealColumn col;
+  for (int k = 1; k <= n; ++k) col[k] = rows[k].*field;
+  return col;
+}
+
+template <class Column>
+std::vector<console::Item> pairs(int n, const OrderTable& order, const Column& values) {
+  std::vector<console::Item> list;
+  list.reserve(2 * static_cast<std::size_t>(n));
+  for (int k = 1; k <= n; ++k) {
+    list.push_back(console::to_item(order[k]));
+    list.push_back(console::to_item(values[k]));
+  }
+  return list;
+}
+
+std::vector<console::Item> lengths(const IntColumn& list, int from, int to) {
+  std::vector<console::Item> out;
+  for (int k = from; k <= to; ++k) out.push_back(console::to_item(list[k]));
+  return out;
+}
+
+}  // namespace
+
+void rank_report_columns(int n, SeriesTable& rows, OrderTables& orders) {
+  RealColumn corr = series_order(n, rows, &SeriesRow::corr);
+  SORTRI(n, corr, orders.corr, 'D');
+  RealColumn sens = series_order(n, rows, &SeriesRow::sens);
+  SORTRI(n, sens, orders.sens, 'D');
+}
+
+void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable& rows, OrderTables& orders,
+            bool report, Parameters& p) {
+  IntColumn length_list;
+  for (int k = 1; k <= n; ++k) length_list[k] = rows[k].length;
+  SORTII(n, length_list, orders.length, 'D');
+  console::write_list(log, "/, 'Sequence number and LENGTH, ranked', /, (8(I4, I5))",
+                      pairs(n, orders.length, length_list));
+
+  RealColumn corr = ranked(n, rows, orders.corr, &SeriesRow::corr);
+  RealColumn sens = ranked(n, rows, orders.sens, &SeriesRow::sens);
+  if (report) {
+    console::write_list(log, "/, 'Sequence number and CORRELATION, ranked', /, (8(I4, F5.3))",
+                        pairs(n, orders.corr, corr));
+    console::write_list(log, "/, 'Sequence number and SENSITIVITY, ranked', /, (8(I4, F5.3))",
+                        pairs(n, orders.sens, sens));
+  }
+
+  // With no series there is no longest or shortest length to look at.
+  const std::int32_t longest = n >= 1 ? length_list[1] : 0;
+  const int shown = std::min(n, kShown);
+  console::write_list(con.screen, "/, ' Length of series in years, ordered long to short, ten per line:', /, (10I7)",
+                      lengths(length_list, 1, shown));
+  console::write(con.screen, "/, ' Include all series of what length and longer?'");
+  std::int32_t include = 0;
+  console::ASKINT(con, "        <CR> = None included automatically", include);
+  if (include <= 0) include = longest + 1;
+  if (longest >= include)
+    console::write(log, "/, 'Series of length', I5, ' or more are included'", include);
+  else
+    console::write(log, "/, '(No long series are automatically included)'");
+
+  if (n > kShown)
+    console::write_list(con.screen, "/, ' Length of shorter series in years, ten per line:', /, (10I7)",
+                        lengths(length_list, n - kShown + 1, n));
+  console::write(con.screen, "/, ' Exclude all series shorter than what length?'");
+  std::int32_t exclude = 0;
+  console::ASKINT(con, "        <CR> = None excluded automatically", exclude);
+  if (n >= 1 && length_list[n] < exclude)
+    console::write(log, "/, 'Series shorter than', I5, ' are excluded'", exclude);
+  else
+    console::write(log, "/, '(No short series are automatically excluded)'");
+  p.include_length = include;
+  p.exclude_length = exclude;
+
+  // Raw scores: weighted rank positions, in series order.
+  RealColumn score;
+  if (p.length_weight != 0.0f)
+    for (int k = 1; k <= n; ++k) score[orders.length[k]] = static_cast<float>(double(k) * p.length_weight);
+  if (report) {
+    if (p.corr_weight != 0.0f)
+      for (int k = 1; k <= n; ++k) {
+        float& s = score[orders.corr[k]];
+        s = static_cast<float>(double(k) * p.corr_weight + s);
+      }
+    if (p.sens_weight != 0.0f)
+      for (int k = 1; k <= n; ++k) {
+        float& s = score[orders.sens[k]];
+        s = static_cast<float>(double(k) * p.sens_weight + s);
+      }
+  }
+  float sum = 0.0f;
+  for (int i = 1; i <= n; ++i) sum += score[i];
+  if (sum == 0.0f) {
+    // Nothing to normalise by (no weight takes part, or they cancel):
+    // every series scores the mean.
+    for (int i = 1; i <= n; ++i) score[i] = 1000.0f;
+  } else {
+    const float factor = static_cast<float>(n) / sum;
+    for (int i = 1; i <= n; ++i) score[i] = static_cast<float>(double(score[i]) * factor * 1000.0);
+  }
+
+  SORTRI(n, score, orders.score, 'A');
+  console::write_list(log, "/, 'Sequence number and SCORE, ranked (low score is better)', /, (6(I5, F7.0))",
+                      pairs(n, orders.score, score));
+
+  // Back to series order.
+  SORTIR(n, orders.corr, corr, 'A');
+  SORTIR(n, orders.sens, sens, 'A');
+  SORTII(n, orders.length, length_list, 'A');
+  SORTIR(n, orders.score, score, 'A');
+  for (int i = 1; i <= n; ++i) rows[i].score = score[i];
+}
+
+}  // namespace velmar::selection

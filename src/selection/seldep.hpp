@@ -1,0 +1,38 @@
+// Level sample-depth selection: which series go into the new file.
+#pragma once
+#include "console/console.hpp"
+#include "console/layout.hpp"
+#include "datafiles/series.hpp"
+#include "selection/tables.hpp"
+
+namespace velmar::selection {
+
+struct SelectionCounts {
+  int iterations = 0;
+  int by_length = 0;
+  int by_depth = 0;
+};
+
+// Sets depth (position y - first + 1) to the number of rows 1..ns that are
+// not 'X' and cover y. Mode 'A' then sets every row 1..ns to 'X'.
+void DEPCNT(int first, int last, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows,
+            char mode);
+
+// The selection proper, from the year-status fill to the end of the
+// iterations. On entry years.depth holds the collection depth and rows
+// 1..ns are 'X' (as DEPCNT mode 'A' leaves them); on return status holds
+// L, N or X per row and years.depth the depth of the selected rows.
+SelectionCounts select_series(int first, int last, int ns, int target, int include, int exclude, YearTable& years,
+                              const SeriesTable& rows, SelectionStatus& status);
+
+// The same selection recounting the whole depth column and rescanning from
+// the first year in every iteration; the reference select_series must match.
+SelectionCounts select_series_recount(int first, int last, int ns, int target, int include, int exclude,
+                                      YearTable& years, const SeriesTable& rows, SelectionStatus& status);
+
+// Logs the depth before and after, selects, and runs the copy pass from the
+// data file to the new file. Stops the run when every series would be taken.
+void SELDEP(console::Console& con, console::RecordSink& log, int first, int last, int ns, int target, int include,
+            int exclude, YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values);
+
+}  // namespace velmar::selection

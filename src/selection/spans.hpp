@@ -1,0 +1,16 @@
+// The sample-depth span report: stretches of years at or above the target
+// and below it, with their shares of the time span.
+#pragma once
+#include "console/layout.hpp"
+#include "selection/tables.hpp"
+
+namespace velmar::selection {
+
+// depth holds year y at position y - first + 1.
+void SPANRP(console::RecordSink& log, int first, int last, int target, const DepthColumn& depth);
+
+// Counts the depth of rows 1..ns into years.depth, then reports it.
+void DEPRPT(console::RecordSink& log, int first, int last, int ns, int target, YearTable& years,
+            const SeriesTable& rows);
+
+}  // namespace velmar::selection
