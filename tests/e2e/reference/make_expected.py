@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Builds tests/e2e/expected/<run>/ for every whole run listed below:
+replies.txt (one reply per line, as a user types them), run.txt (which
+files the run takes and leaves) and the expected log file and new file,
+written by the model in velmar_model.py.
+
+    python3 tests/e2e/reference/make_expected.py
+"""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+E2E = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+
+import velmar_model  # noqa: E402
+
+# name: data file, its format, report, new file, target, include, exclude,
+# and the replies in the order the program asks for them.
+RUNS = {
+    'ca533sel': dict(
+        data='ca533.rwl', code='M', report=None, new='ca533sel.cmp',
+        target=20, include=0, exclude=0,
+        replies=['', 'ca533.rwl', '', '', 'ca533sel.cmp', '', '', '']),
+    'ca533t10': dict(
+        data='ca533.rwl', code='M', report=None, new='ca533t10.cmp',
+        target=10, include=1000, exclude=200,
+        replies=['', 'ca533.rwl', '', '', 'ca533t10.cmp', 'T', '10', '', '1000', '200']),
+    'ca533x30': dict(
+        data='ca533.rwl', code='M', report=None, new='ca533x30.cmp',
+        target=20, include=900, exclude=300, weights=(2.5, 1.5, 0.5),
+        replies=['', 'ca533.rwl', '', '', 'ca533x30.cmp', 'L', '2.5', '', '900', '300']),
+    'co021sel': dict(
+        data='co021.cmp', code='C', report=None, new='co021sel.cmp',
+        target=20, include=0, exclude=0,
+        replies=['', 'co021.cmp', '', '', 'co021sel.cmp', '', '', '']),
+    'ca533rep': dict(
+        data='ca533.rwl', code='M', report='ca533_report.txt', new='ca533rep.cmp',
+        target=20, include=0, exclude=0,
+        replies=['', 'ca533.rwl', '', 'ca533_report.txt', 'ca533rep.cmp', '', '', '']),
+    'ca533r10': dict(
+        data='ca533.rwl', code='M', report='ca533_report.txt', new='ca533r10.cmp',
+        target=10, include=0, exclude=0,
+        replies=['', 'ca533.rwl', '', 'ca533_report.txt', 'ca533r10.cmp', 'T', '10', '', '', '']),
+    'ca533oth': dict(
+        data='ca533.rwl', code='M', report='ca533_other.txt', new='ca533oth.cmp',
+        target=20, include=0, exclude=0,
+        replies=['', 'ca533.rwl', '', 'ca533_other.txt', 'ca533oth.cmp', '', '', '']),
+}
+
+
+def main():
+    data_dir = os.path.join(E2E, 'data')
+    for name, r in RUNS.items():
+        out = os.path.join(E2E, 'expected', name)
+        os.makedirs(out, exist_ok=True)
+        for f in os.listdir(out):
+            os.remove(os.path.join(out, f))
+        report = os.path.join(data_dir, r['report']) if r['report'] else None
+        log_name, log, new = velmar_model.run(
+            os.path.join(data_dir, r['data']), r['code'], r['new'], report,
+            r['target'], r.get('weights', (1.0, 1.5, 0.5)), r['include'], r['exclude'])
+        log_name = log_name.rstrip()
+        with open(os.path.join(out, log_name), 'wb') as fh:
+            fh.write(''.join(x + '\r\n' for x in log).encode('latin-1'))
+        if new is not None:
+            with open(os.path.join(out, r['new']), 'wb') as fh:
+                fh.write(new)
+        with open(os.path.join(out, 'replies.txt'), 'w', newline='\n') as fh:
+            fh.write(''.join(x + '\n' for x in r['replies']))
+        with open(os.path.join(out, 'run.txt'), 'w', newline='\n') as fh:
+            fh.write('data=%s\n' % r['data'])
+            fh.write('report=%s\n' % (r['report'] or ''))
+            fh.write('log=%s\n' % log_name)
+            fh.write('new=%s\n' % r['new'])
+            fh.write('new_remains=%s\n' % ('yes' if new is not None else 'no'))
+        print('%-10s %s %s' % (name, log_name, 'new file' if new is not None else 'no new file'))
+
+
+if __name__ == '__main__':
+    main()
