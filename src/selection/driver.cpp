@@ -1,0 +1,213 @@
+#include "selection/driver.hpp"
+
+#include <memory>
+
+#include "console/banner.hpp"
+#include "console/colours.hpp"
+#include "console/files.hpp"
+#include "console/reply.hpp"
+#include "console/stop.hpp"
+#include "console/text.hpp"
+#include "selection/anntab.hpp"
+#include "selection/ranking.hpp"
+#include "selection/report.hpp"
+#include "selection/scan.hpp"
+#include "selection/seldep.hpp"
+#include "selection/setpar.hpp"
+#include "selection/sorting.hpp"
+#include "selection/spans.hpp"
+
+namespace velmar::selection {
+
+namespace {
+
+using console::Console;
+using console::LineFile;
+using console::write;
+
+constexpr int kNameLength = 20;
+
+void title(Console& con) {
+  console::INITPG(con, "VEL6.00 ");
+  console::BOXTTL(con, "PROGRAM VELMAR");
+  console::SCRNLN(con, "Selection of Series for Level Sample Depth", "__");
+  std::string version = "Version " + con.program_id.substr(8, 5) + " " + con.program_id.substr(24, 22);
+  console::SCRNLN(con, version, "__");
+  console::SCRNLN(con, " ", "Z|");
+}
+
+void introduction(Console& con) {
+  write(con.screen,
+        "' Program VELMAR makes a selection of series to achieve a relatively level', /, "
+        "' sample depth over time.', /, /, "
+        "' Input data is detrended tree summary series from a tree-ring collection site.', /, "
+        "' Optional input is the Program MERIDAX file for printing (Part 7 is used);', /, "
+        "' this must be for the same series in the same order as the input data.', /, /, "
+        "' Output is a selection of series according to the criteria selected', /, "
+        "' by the user for TARGET SAMPLE DEPTH, and weights (relative importance)', /, "
+        "' for ranking the series by LENGTH in years, CORRELATION with', /, "
+        "' other series, and mean SENSITIVITY.'");
+  std::string reply = " ";
+  console::ASKRPL(con, "|\t... I for more info", reply);
+  if (reply[0] == 'I') {
+    write(con.screen,
+          "' The time span covered by the samples is often much better', /, "
+          "' represented for some spans of years than for others, resulting in', /, "
+          "' uneven sample depth.  The desirability of even sample depth is:', /, "
+          "'   (1) Tree-ring chronologies computed from collections of widely varying', /, "
+          "' sample depth may exhibit different time-series characteristics between the', /, "
+          "' well-replicated portions and those with few samples.', /, "
+          "'   (2) When developing long time series for reconstruction of a parameter such', /, "
+          "' as precipitation, temperature or streamflow where data are available for the', /, "
+          "' most recent period, the time span paralleled by the instrumented data should', /, "
+          "' be as similar as possible to the span to be reconstructed in all characteris-', /, "
+          "' tics other than the variability imposed by exogenous factors.  In addition,', /, "
+          "' short series that do not extend much beyond the instrumented data add nothing', /, "
+          "' to the reconstruction.  The program produces a new file containing a subset', /, "
+          "' of series which attempts to maintain an even sample depth chosen by the user.'");
+  }
+  write(con.screen, "/, ' Program capacity:', I8, ' Years maximum time span', /, I26, ' Maximum number of series'",
+        kMaxYears, kMaxSeries);
+}
+
+}  // namespace
+
+std::string log_name_for(const std::string& new_name, int& letter_at) {
+  std::size_t point = new_name.find('.');
+  int base = point == std::string::npos ? console::LASTNB(std::string_view(new_name)) : static_cast<int>(point);
+  std::string name = console::fixed(new_name.substr(0, static_cast<std::size_t>(base)) + ".LOG", kNameLength);
+  // Past 16 characters ".LOG" is cut; the last character of the name advances.
+  letter_at = std::min(base + 4, kNameLength);
+  return name;
+}
+
+std::unique_ptr<LineFile> open_log(Console& con, const std::string& new_name, std::string& log_name) {
+  int at = 0;
+  log_name = log_name_for(new_name, at);
+  for (int tries = 1;; ++tries) {
+    write(con.screen, "' Opening log file ', A", log_name);
+    if (auto log = LineFile::create_new(console::trimmed(log_name))) return log;
+    if (tries == 26)
+      throw console::Stop{" >> No log file could be created; the last name tried was " + console::trimmed(log_name)};
+    char& c = log_name[static_cast<std::size_t>(at - 1)];
+    c = (c == 'Z' || c == 'z') ? 'A' : static_cast<char>(c + 1);
+  }
+}
+
+void run(Console& con) {
+  title(con);
+  introduction(con);
+
+  std::string data_name(kNameLength, ' '), report_name(kNameLength, ' '), new_name(kNameLength, ' ');
+  console::OPENFL(con, console::kDataUnit, data_name, 0, "?OOriginal series");
+  console::OPENFL(con, console::kReportUnit, report_name, 0, "?NMERIDAX output file (Optional)");
+  console::OPENFL(con, console::kNewUnit, new_name, 0, "?LSelected series");
+
+  std::string log_name;
+  std::unique_ptr<LineFile> log_file = open_log(con, new_name, log_name);
+  LineFile& log = *log_file;
+
+  auto tables = std::make_unique<RunState>();
+  RunState& t = *tables;
+  t.orders.reset();
+
+  write(log,
+        "'PROGRAM VELMAR: Selection of series for length and sample depth', /, /, "
+        "'Original file of series:     ', A, /, 'New file of selected series: ', A, /, "
+        "'Log file of program run:     ', A",
+        data_name, new_name, log_name);
+
+  const bool report = report_name[0] != ' ' || report_name[1] != ' ';
+  RunTotals& tot = t.totals;
+  if (report) {
+    ReportResult r = RDPT7(con, log, console::kReportUnit, report_name, t.rows);
+    tot.series = r.series;
+    tot.rings = r.rings;
+    tot.first = r.first;
+    tot.last = r.last;
+    tot.span = tot.last - tot.first + 1;
+    rank_report_columns(tot.series, t.rows, t.orders);
+  } else {
+    ScanResult s = SPNSCN(con, console::kDataUnit, t.rows, t.values, log);
+    tot.first = s.first;
+    tot.last = s.last;
+    tot.span = s.span;
+    tot.series = s.series;
+    tot.rings = s.rings;
+  }
+  if (tot.span > kMaxYears)
+    throw console::Stop{" >> The time span of " + std::to_string(tot.span) +
+                        " years is more than the 4096 years the program can hold"};
+
+  const char* span_line = "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'";
+  write(con.screen, std::string("' ") + (span_line + 1), tot.first, tot.last, tot.span, tot.series, tot.rings);
+
+  Parameters& p = t.params;
+  SETPAR(con, p);
+
+  write(log,
+        "/, 'Input data is detrended tree summary series from a tree-ring collection site.', /, "
+        "'Optional input is the Program MERIDAX file for printing (Part 7 is used);', /, "
+        "'this must be for the same series in the same order as the input data.', /, /, "
+        "'Output is a selection of series according to the criteria selected', /, "
+        "'by the user for TARGET SAMPLE DEPTH, and weights (relative importance)', /, "
+        "'for ranking the series by LENGTH in years, CORRELATION with', /, "
+        "'other series, and mean SENSITIVITY.'");
+  write(log, std::string("/, ") + span_line, tot.first, tot.last, tot.span, tot.series, tot.rings);
+  write(log,
+        "/, 'Target sample depth is', T36, I7, /, /, "
+        "'Weights (relative importance) for ranking of series by:', /, "
+        "'  L  Length in years', T36, F7.2, /, '  C  Correlation with other series', T36, F7.2, /, "
+        "'  S  Mean sensitivity', T36, F7.2",
+        p.target, p.length_weight, p.corr_weight, p.sens_weight);
+
+  RANKSC(con, log, tot.series, t.rows, t.orders, report, p);
+
+  SELDEP(con, log, tot.first, tot.last, tot.series, p.target, p.include_length, p.exclude_length, t.years, t.rows,
+         t.values);
+
+  std::string unused;
+  console::OPENFL(con, console::kDataUnit, unused, 0, ">C");
+
+  SPANRP(log, tot.first, tot.last, p.target, t.years.depth);
+
+  for (int pos = 1; pos <= tot.span; ++pos) tot.minimum_rings += std::min(t.years.depth[pos], p.target);
+
+  ScanResult fresh = SPNSCN(con, console::kNewUnit, t.rows, t.values, log);
+  tot.first = fresh.first;
+  tot.last = fresh.last;
+  tot.span = fresh.span;
+  tot.selected = fresh.series;
+  tot.selected_rings = fresh.rings;
+
+  const float pct_series = static_cast<float>(tot.selected) * 100.0f / static_cast<float>(tot.series);
+  const float pct_rings = static_cast<float>(tot.selected_rings) * 100.0f / static_cast<float>(tot.rings);
+  const float pct_minimum = static_cast<float>(tot.minimum_rings) * 100.0f / static_cast<float>(tot.rings);
+
+  write(con.screen,
+        "' Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
+        "' Percent of series retained', F7.2, /, ' Percent of rings  retained', F7.2, /, "
+        "' Theoretical minimum pct', F10.2, I8, ' rings'",
+        tot.first, tot.last, tot.span, tot.selected, tot.selected_rings, pct_series, pct_rings, pct_minimum,
+        tot.minimum_rings);
+  write(log,
+        "/, 'New file of selected series: ', A, /, "
+        "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
+        "'Percent of series retained', F7.2, /, 'Percent of rings  retained', F7.2, /, "
+        "'Theoretical minimum pct', F10.2, I8, ' rings'",
+        new_name, tot.first, tot.last, tot.span, tot.selected, tot.selected_rings, pct_series, pct_rings,
+        pct_minimum, tot.minimum_rings);
+
+  console::Table<std::int32_t, kMaxSeries> lengths;
+  for (int i = 1; i <= tot.selected; ++i) lengths[i] = t.rows[i].length;
+  SORTI(tot.selected, lengths, 'D');
+  std::vector<console::Item> list;
+  for (int i = 1; i <= tot.selected; ++i) list.emplace_back(static_cast<long long>(lengths[i]));
+  console::write_list(log, "/, 'Length of selected series in years, ordered long to short:', /, (10I7)", list);
+
+  DEPRPT(log, tot.first, tot.last, tot.selected, p.target, t.years, t.rows);
+
+  throw console::Stop{"See LOG file for info on run"};
+}
+
+}  // namespace velmar::selection

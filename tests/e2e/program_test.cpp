@@ -1,0 +1,111 @@
+// Whole runs of build/velmar, checked on what a user sees and on the files
+// it leaves behind.
+#include <gtest/gtest.h>
+
+#include "run_support.hpp"
+
+namespace velmar::e2e {
+namespace {
+
+// Replies up to the log: Enter at the info question, the data file, Enter
+// at the format question, no report, the new file.
+std::string through_files(const std::string& data, const std::string& new_name, const std::string& report = "") {
+  return "\n" + data + "\n\n" + report + "\n" + new_name + "\n";
+}
+
+TEST(Start, MoreInfoAndCapacityThenEndOfInput) {
+  Folder f;
+  Outcome r = f.run("i\n");
+  EXPECT_NE(r.screen.find(" The time span covered by the samples is often much better"), std::string::npos);
+  EXPECT_NE(r.screen.find("\r\n\r\n Program capacity:    4096 Years maximum time span\r\n"
+                          "                      600 Maximum number of series"),
+            std::string::npos)
+      << r.screen;
+  EXPECT_NE(r.screen.find(" >> End of input at the keyboard\r\n"), std::string::npos);
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(Start, EmptyReplyShowsNoMoreInfo) {
+  Folder f;
+  Outcome r = f.run("\n");
+  EXPECT_EQ(r.screen.find("The time span covered"), std::string::npos);
+  EXPECT_NE(r.screen.find("Program capacity:"), std::string::npos);
+}
+
+TEST(Start, FirstRunCreatesColourFileWithColoursOff) {
+  Folder f;
+  f.run("/\n");
+  EXPECT_EQ(read_file(f.path() / "ORV.INI"), std::string("P") + std::string(9, '\0') + "\r\n");
+}
+
+TEST(Start, SlashEndsWithStatusZero) {
+  Folder f;
+  Outcome r = f.run("/\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(LogName, TakenNamesAdvanceTheLastLetterAndStayUntouched) {
+  Folder f;
+  f.copy_in(shared_data("ca533.rwl"));
+  write_file(f.path() / "ABC.LOG", "first\r\n");
+  write_file(f.path() / "ABC.LOH", "second\r\n");
+  Outcome r = f.run(through_files("ca533.rwl", "ABC.DAT"));
+  EXPECT_EQ(r.file("ABC.LOG"), "first\r\n");
+  EXPECT_EQ(r.file("ABC.LOH"), "second\r\n");
+  ASSERT_TRUE(r.exists("ABC.LOI"));
+  EXPECT_EQ(r.file("ABC.LOI").rfind("PROGRAM VELMAR: Selection of series for length and sample depth\r\n", 0), 0u);
+  EXPECT_NE(r.screen.find(" Opening log file ABC.LOG             \r\n Opening log file ABC.LOH             \r\n"
+                          " Opening log file ABC.LOI             "),
+            std::string::npos);
+}
+
+TEST(LogName, NameWithoutPointUsesItsWholeLength) {
+  Folder f;
+  f.copy_in(shared_data("ca533.rwl"));
+  Outcome r = f.run(through_files("ca533.rwl", "ABC"));
+  EXPECT_TRUE(r.exists("ABC.LOG"));
+  EXPECT_TRUE(r.exists("ABC"));
+}
+
+TEST(LogName, AfterZComesA) {
+  Folder f;
+  f.copy_in(shared_data("ca533.rwl"));
+  for (char c = 'G'; c <= 'Z'; ++c) write_file(f.path() / (std::string("S.LO") + c), "x");
+  Outcome r = f.run(through_files("ca533.rwl", "S.DAT"));
+  EXPECT_TRUE(r.exists("S.LOA"));
+}
+
+TEST(LogName, TwentySixTakenNamesStopTheRun) {
+  Folder f;
+  f.copy_in(shared_data("ca533.rwl"));
+  for (char c = 'A'; c <= 'Z'; ++c) write_file(f.path() / (std::string("S.LO") + c), "x");
+  Outcome r = f.run(through_files("ca533.rwl", "S.DAT"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.screen.find("S.LOF"), std::string::npos);
+  for (char c = 'A'; c <= 'Z'; ++c) EXPECT_EQ(r.file(std::string("S.LO") + c), "x");
+}
+
+TEST(Selection, TargetAboveEveryDepthSelectsAllAndLeavesNoNewFile) {
+  Folder f;
+  f.copy_in(shared_data("ca533.rwl"));
+  Outcome r = f.run(through_files("ca533.rwl", "all.cmp") + "T\n500\n\n\n\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.exists("all.cmp"));
+  EXPECT_NE(r.screen.find(" New file would include all series; no new file was created"), std::string::npos);
+  EXPECT_NE(r.screen.find("\r\nSee LOG file for info\r\n"), std::string::npos);
+  std::string log = r.file("all.LOG");
+  EXPECT_NE(log.find("\r\n\r\nNew file would include all series; no new file was created\r\n"), std::string::npos);
+}
+
+TEST(Selection, WholeRunEndsWithClosingStatistics) {
+  Folder f;
+  f.copy_in(shared_data("ca533.rwl"));
+  Outcome r = f.run(through_files("ca533.rwl", "sel.cmp") + "\n\n\n");
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(r.exists("sel.cmp"));
+  EXPECT_NE(r.screen.find(" Percent of series retained"), std::string::npos);
+  EXPECT_NE(r.screen.find("\r\nSee LOG file for info on run\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmar::e2e

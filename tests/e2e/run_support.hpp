@@ -1,0 +1,74 @@
+// Runs build/velmar in a fresh folder (HOME pointing there) with replies on
+// standard input, and reads back what it left.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velmar::e2e {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+struct Outcome {
+  fs::path dir;
+  int status = -1;
+  std::string screen;
+  std::string file(const std::string& name) const { return read_file(dir / name); }
+  bool exists(const std::string& name) const { return fs::exists(dir / name); }
+};
+
+class Folder {
+ public:
+  Folder() {
+    std::string tmpl = (fs::temp_directory_path() / "velmar-e2e-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+    dir_ = tmpl;
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  const fs::path& path() const { return dir_; }
+  void copy_in(const fs::path& from, const std::string& as = "") const {
+    fs::copy_file(from, dir_ / (as.empty() ? from.filename().string() : as), fs::copy_options::overwrite_existing);
+  }
+
+  // Runs the program with the replies; a time limit keeps a hang from
+  // stalling the suite.
+  Outcome run(const std::string& replies, const std::string& args = "") const {
+    write_file(dir_ / ".replies", replies);
+    std::string cmd = "cd '" + dir_.string() + "' && HOME='" + dir_.string() + "' timeout 60 '" VELMAR_BINARY "' " +
+                      args + " < .replies > .screen 2>&1";
+    int rc = std::system(cmd.c_str());
+    Outcome r;
+    r.dir = dir_;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.screen = read_file(dir_ / ".screen");
+    fs::remove(dir_ / ".replies");
+    fs::remove(dir_ / ".screen");
+    return r;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+inline fs::path shared_data(const std::string& name) { return fs::path(VELMAR_SHARED_DATA) / name; }
+inline fs::path e2e_path(const std::string& rel) { return fs::path(VELMAR_SOURCE_DIR) / "tests/e2e" / rel; }
+
+}  // namespace velmar::e2e
