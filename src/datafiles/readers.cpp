@@ -80,13 +80,12 @@ std::optional<ValueFormat> parse_format(std::string_view field) {
 }
 
 // Reads free-form numbers (separated by blanks, tabs, commas or line ends)
-// from text into values[from..]; returns how many were taken, or nullopt
-// on a token that is not a number.
-std::optional<int> take_free(std::string_view text, ValueBuffer& values, int from, int wanted) {
-  int got = 0;
+// from text into values[got + 1..wanted], counting them in got; false on a
+// token that is not a number.
+bool take_free(std::string_view text, ValueBuffer& values, int& got, int wanted) {
   std::size_t i = 0;
   auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
-  while (from + got <= wanted) {
+  while (got < wanted) {
     while (i < text.size() && separator(text[i])) ++i;
     if (i >= text.size()) break;
     std::size_t j = i;
@@ -95,12 +94,11 @@ std::optional<int> take_free(std::string_view text, ValueBuffer& values, int fro
     i = j;
     float v = 0.0f;
     // Repeat counts and slashes are not numbers of this layout.
-    if (token.find_first_of("*/") != std::string_view::npos) return std::nullopt;
-    if (console::read_free_real(token, v) != console::FreeRead::Value) return std::nullopt;
-    values[from + got] = v;
-    ++got;
+    if (token.find_first_of("*/") != std::string_view::npos) return false;
+    if (console::read_free_real(token, v) != console::FreeRead::Value) return false;
+    values[++got] = v;
   }
-  return got;
+  return true;
 }
 
 // Compact header at line (last significant column L). Returns false when the
@@ -186,12 +184,10 @@ bool free_series(console::Console& con, console::LineSource& file, const std::st
   int got = 0;
   std::string text = line.size() > 25 ? line.substr(25) : std::string();
   for (;;) {
-    const auto taken = take_free(text, values, got + 1, n);
-    if (!taken) {
+    if (!take_free(text, values, got, n)) {
       say(con, kReadError);
       break;
     }
-    got += *taken;
     if (got >= n) break;
     if (!file.read_line(text)) {
       say(con, kEofUnexpected);

@@ -1,0 +1,79 @@
+// Shared helpers of the data-file tests: consoles on string streams, text
+// fixtures and reading a whole file series by series.
+#pragma once
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/lines.hpp"
+#include "datafiles/series.hpp"
+
+namespace velmar::datafiles::testing {
+
+struct Series {
+  std::string id;
+  int first = 0;
+  std::vector<float> values;
+};
+
+// A console whose screen and keyboard are strings.
+struct TestConsole {
+  explicit TestConsole(const std::string& replies = "") : in(replies), con(out, in) {}
+  std::ostringstream out;
+  std::istringstream in;
+  console::Console con;
+};
+
+inline std::unique_ptr<console::LineFile> text_file(std::string_view text) {
+  return console::LineFile::from_text(text);
+}
+
+inline std::unique_ptr<console::LineFile> data_file(const std::string& name) {
+  return console::LineFile::open_existing(std::string(VELMAR_SHARED_DATA) + "/" + name);
+}
+
+using Reader = std::function<void(console::Console&, console::LineSource&, SeriesRecord&, ValueBuffer&)>;
+
+// Reads series until a length below 1; bounded so that a reader that never
+// ends fails the test instead of hanging it.
+inline std::vector<Series> read_all(console::Console& con, console::LineSource& file, const Reader& reader,
+                                    int limit = 10000) {
+  std::vector<Series> all;
+  ValueBuffer values;
+  for (int i = 0; i < limit; ++i) {
+    SeriesRecord rec;
+    reader(con, file, rec, values);
+    if (rec.length < 1) break;
+    Series s{rec.id, rec.first_year, {}};
+    for (int k = 1; k <= rec.length; ++k) s.values.push_back(values[k]);
+    all.push_back(std::move(s));
+  }
+  return all;
+}
+
+// NAME.values.csv: identifier, first year, last year, values in mm.
+inline std::vector<Series> expected_values(const std::string& name) {
+  std::ifstream in(std::string(VELMAR_SHARED_DATA) + "/" + name);
+  std::vector<Series> all;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream row(line);
+    std::string id, first, last, values;
+    std::getline(row, id, ',');
+    std::getline(row, first, ',');
+    std::getline(row, last, ',');
+    std::getline(row, values);
+    Series s{id, std::stoi(first), {}};
+    std::istringstream v(values);
+    for (float x; v >> x;) s.values.push_back(x);
+    all.push_back(std::move(s));
+  }
+  return all;
+}
+
+}  // namespace velmar::datafiles::testing
