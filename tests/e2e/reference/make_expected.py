@@ -47,6 +47,14 @@ RUNS = {
         data='ca533.rwl', code='M', report='ca533_other.txt', new='ca533oth.cmp',
         target=20, include=0, exclude=0,
         replies=['', 'ca533.rwl', '', 'ca533_other.txt', 'ca533oth.cmp', '', '', '']),
+    'mixed': dict(
+        data='mixed.rwl', code='M', report=None, new='mixed.cmp',
+        target=3, include=15, exclude=4,
+        replies=['', 'mixed.rwl', '', '', 'mixed.cmp', 'T', '3', '', '15', '4']),
+    'mixedall': dict(
+        data='mixed.rwl', code='M', report=None, new='mixedall.cmp',
+        target=3, include=15, exclude=0,
+        replies=['', 'mixed.rwl', '', '', 'mixedall.cmp', 'T', '3', '', '15', '']),
 }
 
 
