@@ -17,11 +17,12 @@ TEST(Start, MoreInfoAndCapacityThenEndOfInput) {
   Folder f;
   Outcome r = f.run("i\n");
   EXPECT_NE(r.screen.find(" The time span covered by the samples is often much better"), std::string::npos);
-  EXPECT_NE(r.screen.find("\r\n\r\n Program capacity:    4096 Years maximum time span\r\n"
+  // The carriage-control character of each record is not shown.
+  EXPECT_NE(r.screen.find("\r\n\r\nProgram capacity:    4096 Years maximum time span\r\n"
                           "                      600 Maximum number of series"),
             std::string::npos)
       << r.screen;
-  EXPECT_NE(r.screen.find(" >> End of input at the keyboard\r\n"), std::string::npos);
+  EXPECT_NE(r.screen.find("\r\n >> End of input at the keyboard\r\n"), std::string::npos);
   EXPECT_EQ(r.status, 1);
 }
 
@@ -54,8 +55,8 @@ TEST(LogName, TakenNamesAdvanceTheLastLetterAndStayUntouched) {
   EXPECT_EQ(r.file("ABC.LOH"), "second\r\n");
   ASSERT_TRUE(r.exists("ABC.LOI"));
   EXPECT_EQ(r.file("ABC.LOI").rfind("PROGRAM VELMAR: Selection of series for length and sample depth\r\n", 0), 0u);
-  EXPECT_NE(r.screen.find(" Opening log file ABC.LOG             \r\n Opening log file ABC.LOH             \r\n"
-                          " Opening log file ABC.LOI             "),
+  EXPECT_NE(r.screen.find("Opening log file ABC.LOG             \r\nOpening log file ABC.LOH             \r\n"
+                          "Opening log file ABC.LOI             "),
             std::string::npos);
 }
 
@@ -91,8 +92,7 @@ TEST(Selection, TargetAboveEveryDepthSelectsAllAndLeavesNoNewFile) {
   Outcome r = f.run(through_files("ca533.rwl", "all.cmp") + "T\n500\n\n\n\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.exists("all.cmp"));
-  EXPECT_NE(r.screen.find(" New file would include all series; no new file was created"), std::string::npos);
-  EXPECT_NE(r.screen.find("\r\nSee LOG file for info\r\n"), std::string::npos);
+  EXPECT_NE(r.screen.find("New file would include all series; no new file was created\r\nSee LOG file for info\r\n"), std::string::npos);
   std::string log = r.file("all.LOG");
   EXPECT_NE(log.find("\r\n\r\nNew file would include all series; no new file was created\r\n"), std::string::npos);
 }
@@ -103,7 +103,7 @@ TEST(Selection, WholeRunEndsWithClosingStatistics) {
   Outcome r = f.run(through_files("ca533.rwl", "sel.cmp") + "\n\n\n");
   EXPECT_EQ(r.status, 0) << r.screen;
   EXPECT_TRUE(r.exists("sel.cmp"));
-  EXPECT_NE(r.screen.find(" Percent of series retained"), std::string::npos);
+  EXPECT_NE(r.screen.find("\r\nPercent of series retained"), std::string::npos);
   EXPECT_NE(r.screen.find("\r\nSee LOG file for info on run\r\n"), std::string::npos);
 }
 
