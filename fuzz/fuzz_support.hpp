@@ -1,0 +1,45 @@
+// Shared pieces of the fuzz targets: a console on string streams with an
+// empty keyboard, and a sink that drops records.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "console/lines.hpp"
+#include "console/stop.hpp"
+
+namespace velmar::fuzz {
+
+struct DropSink final : console::RecordSink {
+  void put(const console::Records&) override {}
+};
+
+struct Session {
+  std::ostringstream out;
+  std::istringstream in;  // empty: every question meets the end of input
+  console::Console con{out, in};
+};
+
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// Runs body; a stop or the end of keyboard input are ordinary outcomes.
+template <class F>
+void normal_ends(F&& body) {
+  try {
+    body();
+  } catch (const console::Stop&) {
+  } catch (const console::EndOfInput&) {
+  }
+}
+
+// The real program caps a pass at 600 series; keep hangs visible by
+// bounding the loop a little above that.
+inline constexpr int kMaxCalls = 2000;
+
+}  // namespace velmar::fuzz

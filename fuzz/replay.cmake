@@ -1,0 +1,10 @@
+# Replay programs of the fuzz targets for the main build: each runs its
+# target over the saved inputs, so every finding stays a regression test.
+# Include from the top CMakeLists.txt after the libraries are defined.
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+foreach(t ${VELMAR_FUZZ_TARGETS})
+  add_executable(${t}_replay ${CMAKE_CURRENT_LIST_DIR}/${t}_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/replay_main.cpp)
+  target_link_libraries(${t}_replay PRIVATE velmar_selection)
+  velmar_fuzz_inputs(${t} ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/../shared/data inputs)
+  add_test(NAME fuzz_replay_${t} COMMAND ${t}_replay ${inputs})
+endforeach()
