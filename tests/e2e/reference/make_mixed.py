@@ -3,7 +3,9 @@
 reach into negative years and whose values need every kind of compact
 field: hundredths, tenths (field width 2), values of 10 and more (one
 decimal fewer), thousandths ending in -9999, all zeros (width 1) and a
-negative value (room for the sign).
+negative value (room for the sign), hundreds and thousands of millimetres
+(field widths 5 and 6). The time span is 160 years, so that a share of 37
+years is 23.125 % exactly and rounds away from zero.
 
     make_mixed.py OUT
 """
@@ -21,6 +23,10 @@ def series():
     out.append(('ZER005', 5, [0] * 15, 999))
     out.append(('NEGV06', 10, [-50 if i == 4 else 30 + 10 * (i % 7) for i in range(21)], 999))
     out.append(('SHRT07', 28, [88, 77, 66], 999))
+    # hundreds of millimetres (field width 5) and thousands up to the
+    # largest field, 9999.99 (field width 6)
+    out.append(('HUN008', 31, [10000 + (4567 * i) % 89999 for i in range(30)], 999))
+    out.append(('THS009', 100, [999999 if i == 7 else 100000 + (12345 * i) % 899999 for i in range(35)], 999))
     return out
 
 
