@@ -1,0 +1,120 @@
+// The time-span scan on small data files held in scratch files.
+#include "selection/scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "console/text.hpp"
+#include "selection_fixture.hpp"
+
+namespace velmar::selection {
+namespace {
+
+using testing::LogLines;
+
+// A measurement series of ten values from a year ending in 0, then its end marker.
+std::string measured(const std::string& id, int first) {
+  std::string id8 = console::fixed(id, 8);
+  std::string line = id8 + console::format_int(first, 4);
+  for (int k = 0; k < 10; ++k) line += "   100";
+  return line + "\r\n" + id8 + console::format_int(first + 10, 4) + "   999\r\n";
+}
+
+struct Scan {
+  std::ostringstream out;
+  std::istringstream in;
+  console::Console con{out, in};
+  SeriesTable rows;
+  datafiles::ValueBuffer values;
+  LogLines log;
+
+  explicit Scan(const std::string& text, char code = 'M') {
+    con.unit(console::kDataUnit).file = console::LineFile::from_text(text);
+    con.unit(console::kDataUnit).format_code = code;
+  }
+  ScanResult run() { return SPNSCN(con, console::kDataUnit, rows, values, log); }
+};
+
+TEST(Scan, FillsTheTableAndCountsOverOneLine) {
+  std::string text = "Site title line of the measurement file\r\n";
+  for (int i = 1; i <= 12; ++i) text += measured("S" + std::to_string(i), 1600 + 10 * (i % 3));
+  Scan s(text);
+  ScanResult r = s.run();
+  EXPECT_EQ(r.series, 12);
+  EXPECT_EQ(r.first, 1600);
+  EXPECT_EQ(r.last, 1629);
+  EXPECT_EQ(r.span, 30);
+  EXPECT_EQ(r.rings, 120);
+  EXPECT_EQ(s.rows[12].id, "S12     ");
+  EXPECT_EQ(s.rows[12].first, 1600);
+  EXPECT_EQ(s.rows[12].last, 1609);
+  EXPECT_EQ(s.rows[12].length, 10);
+  EXPECT_EQ(s.out.str(), "Finding time spans\r\n\r    5 series\r   10 series\r   12 series in file");
+  EXPECT_TRUE(s.log.lines.empty());
+}
+
+TEST(Scan, EmptyFileGivesTheEmptySpan) {
+  Scan s("", 'C');
+  ScanResult r = s.run();
+  EXPECT_EQ(r.series, 0);
+  EXPECT_EQ(r.rings, 0);
+  EXPECT_EQ(r.first, 32000);
+  EXPECT_EQ(r.last, -32000);
+  EXPECT_EQ(r.span, -63999);
+  EXPECT_NE(s.out.str().find("\r    0 series in file"), std::string::npos);
+}
+
+TEST(Scan, EndMarkerFirstStopsReadingAndSaysWhere) {
+  std::string text = measured("AAA", 1600) + "BBB     1600   999\r\n" + measured("CCC", 1700);
+  Scan s(text);
+  ScanResult r = s.run();
+  EXPECT_EQ(r.series, 1);
+  EXPECT_NE(s.out.str().find("\r\n>> Reading stopped at line      3 of the data file; the lines after it are not used"),
+            std::string::npos)
+      << s.out.str();
+  ASSERT_EQ(s.log.lines.size(), 1u);
+  EXPECT_EQ(s.log.lines[0], ">> Reading stopped at line      3 of the data file; the lines after it are not used");
+}
+
+TEST(Scan, FileThatSimplyEndsGivesNoWarning) {
+  Scan s(measured("AAA", 1600) + "\r\n   \r\n");
+  s.run();
+  EXPECT_TRUE(s.log.lines.empty());
+  EXPECT_EQ(s.out.str().find(">>"), std::string::npos);
+}
+
+TEST(Scan, OnlySixHundredSeriesAreRead) {
+  std::string text;
+  for (int i = 1; i <= 601; ++i) text += measured("S" + std::to_string(i), 1600);
+  Scan s(text);
+  ScanResult r = s.run();
+  EXPECT_EQ(r.series, 600);
+  EXPECT_EQ(r.rings, 6000);
+  EXPECT_NE(s.out.str().find("  600 series in file\r\n>> Only the first 600 series of the data file are used"),
+            std::string::npos);
+  ASSERT_EQ(s.log.lines.size(), 1u);
+  EXPECT_EQ(s.log.lines[0], ">> Only the first 600 series of the data file are used");
+}
+
+TEST(Scan, ExactlySixHundredSeriesGiveNoWarning) {
+  std::string text;
+  for (int i = 1; i <= 600; ++i) text += measured("S" + std::to_string(i), 1600);
+  Scan s(text);
+  EXPECT_EQ(s.run().series, 600);
+  EXPECT_TRUE(s.log.lines.empty());
+}
+
+TEST(Scan, UnreadableCodeRingsTheBellAndReadsNothing) {
+  // A file confirmed as meteorological: the dialogue is shown again.
+  Scan s(measured("AAA", 1600), 'T');
+  s.in.str("\n");
+  ScanResult r = s.run();
+  EXPECT_EQ(r.series, 0);
+  EXPECT_NE(s.out.str().find("\r\n\a"), std::string::npos);
+  EXPECT_NE(s.out.str().find("___First  8 lines___"), std::string::npos);
+  EXPECT_EQ(s.con.unit(console::kDataUnit).format_code, 'M');
+}
+
+}  // namespace
+}  // namespace velmar::selection
