@@ -1,0 +1,75 @@
+// Whole runs compared byte for byte with logs and new files worked out
+// independently of the program (tests/e2e/reference).
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "run_support.hpp"
+
+namespace velmar::e2e {
+namespace {
+
+std::map<std::string, std::string> settings(const fs::path& file) {
+  std::map<std::string, std::string> kv;
+  std::istringstream in(read_file(file));
+  std::string line;
+  while (std::getline(in, line)) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return kv;
+}
+
+// The first line where two texts differ, for a readable failure.
+std::string first_difference(const std::string& want, const std::string& got) {
+  std::size_t at = 0, line = 1;
+  while (at < want.size() && at < got.size() && want[at] == got[at]) {
+    if (want[at] == '\n') ++line;
+    ++at;
+  }
+  auto around = [&](const std::string& s) {
+    std::size_t b = s.rfind('\n', at == 0 ? 0 : at - 1);
+    b = b == std::string::npos ? 0 : b + 1;
+    std::size_t e = s.find('\n', at);
+    return s.substr(b, (e == std::string::npos ? s.size() : e) - b);
+  };
+  return "line " + std::to_string(line) + "\n want: [" + around(want) + "]\n  got: [" + around(got) + "]";
+}
+
+class ExpectedRun : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ExpectedRun, LogAndNewFileMatch) {
+  const fs::path dir = e2e_path("expected/" + GetParam());
+  auto run = settings(dir / "run.txt");
+  Folder f;
+  f.copy_in(e2e_path("data/" + run["data"]));
+  if (!run["report"].empty()) f.copy_in(e2e_path("data/" + run["report"]));
+  Outcome r = f.run(read_file(dir / "replies.txt"));
+  EXPECT_EQ(r.status, 0) << r.screen;
+
+  std::string want_log = read_file(dir / run["log"]);
+  std::string got_log = r.file(run["log"]);
+  EXPECT_TRUE(want_log == got_log) << first_difference(want_log, got_log);
+
+  if (run["new_remains"] == "yes") {
+    std::string want_new = read_file(dir / run["new"]);
+    std::string got_new = r.file(run["new"]);
+    EXPECT_TRUE(want_new == got_new) << first_difference(want_new, got_new);
+  } else {
+    EXPECT_FALSE(r.exists(run["new"]));
+  }
+}
+
+std::vector<std::string> runs() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(e2e_path("expected")))
+    if (e.is_directory()) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ExpectedRun, ::testing::ValuesIn(runs()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace velmar::e2e
