@@ -1,0 +1,155 @@
+// Whole runs at the program's capacities: 600 series, 4096 years of time
+// span, 4096 values in a series, 600 rows of a report. Inputs come from
+// bench/make_capacity.py, in each of the three layouts the program reads.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "run_support.hpp"
+
+namespace velmar::e2e {
+namespace {
+
+struct Layout {
+  const char* ext;
+  const char* format_reply;  // at the format question or menu
+};
+
+// The index files carry their markers only at series ends, beyond the
+// lines the layout guess looks at: the menu is answered with I.
+const Layout kLayouts[] = {{"rwl", ""}, {"crn", "I"}, {"cmp", ""}};
+
+class Capacity : public ::testing::TestWithParam<Layout> {
+ protected:
+  // Every collection is written once for the whole suite.
+  static void SetUpTestSuite() {
+    data_ = new Folder;
+    make("s600", "--series 600");
+    make("s601", "--series 601");
+    make("span4097", "--series 30 --years 4097 --max-length 3000");
+    make("len4096", "--series 2 --years 4096");
+    make("len4097", "--series 2 --years 4097");
+  }
+  static void TearDownTestSuite() {
+    delete data_;
+    data_ = nullptr;
+  }
+  static void make(const std::string& name, const std::string& options) {
+    const std::string cmd = "python3 '" + (fs::path(VELMAR_SOURCE_DIR) / "bench/make_capacity.py").string() + "' " +
+                            options + " --name " + name + " '" + data_->path().string() + "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  // A whole run on data file <name>.<ext> with every default, the report
+  // <name>.rpt when asked for.
+  Outcome run(Folder& f, const std::string& name, bool report = false) const {
+    const Layout& l = GetParam();
+    const std::string data = name + "." + l.ext;
+    f.copy_in(data_->path() / data);
+    std::string rpt;
+    if (report) {
+      rpt = name + ".rpt";
+      f.copy_in(data_->path() / rpt);
+    }
+    return f.run("\n" + data + "\n" + l.format_reply + "\n" + rpt + "\nsel.cmp\n\n\n\n");
+  }
+
+  static Folder* data_;
+};
+
+Folder* Capacity::data_ = nullptr;
+
+constexpr const char* kOnly600 = ">> Only the first 600 series of the data file are used\r\n";
+
+// Stopped before the selection: no parameters menu, nothing in the new file.
+void expect_stopped_before_selection(const Outcome& r) {
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.screen.find("Option or <CR> to proceed"), std::string::npos) << r.screen;
+  if (r.exists("sel.cmp")) EXPECT_EQ(r.file("sel.cmp"), "");
+}
+
+TEST_P(Capacity, SixHundredSeriesAreAllReadWithoutAWord) {
+  Folder f;
+  Outcome r = run(f, "s600");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.screen.find("\r  600 series in file\r\n"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("Time span -2000 to  2095  4096 years, 600 series,"), std::string::npos);
+  EXPECT_EQ(r.screen.find(kOnly600), std::string::npos);
+  EXPECT_EQ(r.file("sel.LOG").find(kOnly600), std::string::npos);
+  EXPECT_NE(r.screen.find("See LOG file for info on run"), std::string::npos);
+}
+
+TEST_P(Capacity, TheSixHundredFirstSeriesIsLeftOutAloud) {
+  Folder f;
+  Outcome r = run(f, "s601");
+  EXPECT_EQ(r.status, 0);
+  // The screen record carries a blank for carriage control; the log does not.
+  EXPECT_NE(r.screen.find(std::string("\r  600 series in file\r\n") + kOnly600), std::string::npos) << r.screen;
+  EXPECT_NE(r.file("sel.LOG").find(std::string("\r\n") + kOnly600), std::string::npos);
+  EXPECT_EQ(r.file("sel.LOG").find(std::string(" ") + kOnly600), std::string::npos);
+  EXPECT_NE(r.screen.find("4096 years, 600 series,"), std::string::npos);
+}
+
+TEST_P(Capacity, ASpanOf4097YearsStopsBeforeTheSelection) {
+  Folder f;
+  Outcome r = run(f, "span4097");
+  expect_stopped_before_selection(r);
+  const std::size_t at = r.screen.find("4097 years");
+  ASSERT_NE(at, std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("4096", at), std::string::npos) << "the message names the capacity";
+}
+
+TEST_P(Capacity, ASeriesOf4096ValuesReads) {
+  Folder f;
+  Outcome r = run(f, "len4096");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.screen.find("Time span -2000 to  2095  4096 years,   2 series,"), std::string::npos) << r.screen;
+}
+
+TEST_P(Capacity, ASeriesOf4097ValuesStopsNamingTheSeries) {
+  Folder f;
+  Outcome r = run(f, "len4097");
+  expect_stopped_before_selection(r);
+  const std::size_t at = r.screen.find("C0001");
+  ASSERT_NE(at, std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("4096", at), std::string::npos) << r.screen;
+  EXPECT_EQ(r.screen.find("Time span"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLayout, Capacity, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.ext); });
+
+// Report rows: the measurement file is enough, the series table comes from
+// the report.
+class ReportCapacity : public Capacity {};
+
+TEST_P(ReportCapacity, RowSixHundredIsTakenAndSixHundredOneSkippedAloud) {
+  Folder f;
+  Outcome r = run(f, "s601", true);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.screen.find("4096 years, 600 series,"), std::string::npos) << r.screen;
+  const std::size_t warning = r.screen.find("\r\n>> MERIDAX series  601 ");
+  EXPECT_NE(warning, std::string::npos) << r.screen;
+}
+
+TEST_P(ReportCapacity, SixHundredRowsRunToTheEnd) {
+  Folder f;
+  Outcome r = run(f, "s600", true);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.screen.find("4096 years, 600 series,"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("See LOG file for info on run"), std::string::npos);
+}
+
+TEST_P(ReportCapacity, ASpanOf4097YearsInTheReportStopsBeforeTheSelection) {
+  Folder f;
+  Outcome r = run(f, "span4097", true);
+  expect_stopped_before_selection(r);
+  EXPECT_NE(r.screen.find("4097 years"), std::string::npos) << r.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Measurement, ReportCapacity, ::testing::Values(Layout{"rwl", ""}),
+                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.ext); });
+
+}  // namespace
+}  // namespace velmar::e2e
