@@ -38,10 +38,7 @@ Outcome select(const std::vector<SeriesRow>& list, int first, int last, int targ
   return o;
 }
 
-std::vector<SeriesRow> example() {
-  return {row("R1", 1600, 1649, 900), row("R2", 1600, 1709, 200), row("R3", 1630, 1709, 500),
-          row("R4", 1650, 1709, 100), row("R5", 1680, 1709, 300)};
-}
+std::vector<SeriesRow> example() { return testing::example_rows(); }
 
 TEST(Selection, ExampleTakesRowsOneTwoForDepthAndFourByIteration) {
   for (Way way : {Way::Incremental, Way::Recount}) {

@@ -38,4 +38,11 @@ inline void fill(SeriesTable& table, const std::vector<SeriesRow>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) table[static_cast<int>(i) + 1] = rows[i];
 }
 
+// Five series over 1600-1709: at a target of 2 rows 1 and 2 are taken for
+// the thin early years and row 4 by the first iteration.
+inline std::vector<SeriesRow> example_rows() {
+  return {row("R1", 1600, 1649, 900), row("R2", 1600, 1709, 200), row("R3", 1630, 1709, 500),
+          row("R4", 1650, 1709, 100), row("R5", 1680, 1709, 300)};
+}
+
 }  // namespace velmar::selection::testing

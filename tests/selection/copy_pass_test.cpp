@@ -1,0 +1,250 @@
+#include "selection/copy_pass.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "console/stop.hpp"
+#include "datafiles/readers.hpp"
+#include "datafiles/writer.hpp"
+#include "selection/seldep.hpp"
+#include "selection_fixture.hpp"
+
+namespace velmar::selection {
+namespace {
+
+using testing::LogLines;
+
+// Collects records as the lines of a disk file.
+class TextSink final : public console::RecordSink {
+ public:
+  void put(const console::Records& records) override {
+    for (const std::string& l : records.lines) text += l + "\r\n";
+  }
+  std::string text;
+};
+
+class SelectAndCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmar-selection-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    new_path_ = dir_ / "NEW.CMP";
+    con_.unit(console::kNewUnit).file = console::LineFile::create_new(new_path_.string());
+    ASSERT_TRUE(con_.unit(console::kNewUnit).file);
+    testing::fill(rows_, testing::example_rows());
+  }
+  void TearDown() override {
+    con_.units.clear();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The data file in the compact layout, one series per row given; edit
+  // may change the text before it is read.
+  void data_file(const std::vector<SeriesRow>& series, const std::function<void(std::string&)>& edit = {}) {
+    TextSink sink;
+    for (const SeriesRow& r : series) {
+      datafiles::ValueBuffer v;
+      for (int k = 1; k <= r.length; ++k) v[k] = 1.0f + 0.01f * static_cast<float>(k % 50);
+      ASSERT_TRUE(datafiles::WRTCMP(r.id, r.length, v, r.first, sink));
+    }
+    if (edit) edit(sink.text);
+    console::Unit& u = con_.unit(console::kDataUnit);
+    u.file = console::LineFile::from_text(sink.text);
+    u.format_code = datafiles::code::Compact;
+  }
+
+  // SELDEP over the example's span; the stop message, or empty on return.
+  std::string run(int target, int ns = 5) {
+    try {
+      SELDEP(con_, log_, 1600, 1709, ns, target, 999, 0, years_, rows_, values_);
+    } catch (const console::Stop& s) {
+      return s.message;
+    }
+    return "";
+  }
+
+  // The series of the new file as DATR reads them back.
+  std::vector<datafiles::SeriesRecord> new_file() {
+    con_.unit(console::kNewUnit).file.reset();
+    auto f = console::LineFile::open_existing(new_path_.string());
+    std::vector<datafiles::SeriesRecord> out;
+    for (;;) {
+      datafiles::SeriesRecord rec;
+      datafiles::ValueBuffer v;
+      datafiles::DATR(con_, *f, rec, v);
+      if (rec.length < 1) break;
+      out.push_back(rec);
+    }
+    return out;
+  }
+
+  std::string screen() const {
+    std::string s = out_.str();
+    std::erase(s, '\r');
+    return s;
+  }
+  std::vector<std::string> log_tail(std::size_t n) const {
+    return {log_.lines.end() - static_cast<long>(n), log_.lines.end()};
+  }
+
+  std::filesystem::path dir_, new_path_;
+  std::ostringstream out_;
+  std::istringstream in_;
+  console::Console con_{out_, in_};
+  LogLines log_;
+  SeriesTable rows_;
+  YearTable years_;
+  datafiles::ValueBuffer values_;
+};
+
+TEST_F(SelectAndCopy, WritesTheSelectedSeriesAndLogsEveryOne) {
+  data_file(testing::example_rows());
+  EXPECT_EQ(run(2), "");
+  EXPECT_EQ(log_tail(16), (std::vector<std::string>{
+                              "",
+                              "   2 iterations",
+                              "",
+                              "     0 series selected for length",
+                              "     3 series selected for sample depth",
+                              "     3 total series selected",
+                              "",
+                              "Selection status of each series  Key:  L  Selected for length",
+                              "                                       N  Selected for sample depth",
+                              "                                       X  Omitted",
+                              " Seq  Ident    Start / End Years  Status",
+                              "   1  R1        1600  1649    50    N    INCLUDED",
+                              "   2  R2        1600  1709   110    N    INCLUDED",
+                              "   3  R3        1630  1709    80    X     omitted",
+                              "   4  R4        1650  1709    60    N    INCLUDED",
+                              "   5  R5        1680  1709    30    X     omitted",
+                          }));
+  const auto written = new_file();
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[0].id, "R1      ");
+  EXPECT_EQ(written[1].id, "R2      ");
+  EXPECT_EQ(written[2].id, "R4      ");
+  EXPECT_EQ(written[2].first_year, 1650);
+  EXPECT_EQ(written[2].length, 60);
+  // The depth left behind is that of the selected series.
+  EXPECT_EQ(years_.depth[1], 2);
+  EXPECT_EQ(years_.depth[110], 2);
+  // The count on the screen counts only the series written.
+  EXPECT_NE(screen().find("    3"), std::string::npos);
+  EXPECT_EQ(screen().find("    4"), std::string::npos);
+}
+
+TEST_F(SelectAndCopy, LogsDepthTablesAndSpansInOrder) {
+  data_file(testing::example_rows());
+  run(2);
+  const std::string log = log_.text();
+  const auto original = log.find("\n ORIGINAL Sample Depth\n");
+  const auto spans = log.find("\nTime spans at or above target sample depth of   2 series:\n");
+  const auto selection = log.find("\n SELECTION Sample Depth\n");
+  const auto summary = log.find("   2 iterations\n");
+  ASSERT_NE(original, std::string::npos);
+  EXPECT_LT(original, spans);
+  EXPECT_LT(spans, selection);
+  EXPECT_LT(selection, summary);
+  EXPECT_NE(log.find("\n 1680      4    4"), std::string::npos);  // the collection's depth
+  EXPECT_NE(log.find("\n 1680      2    2"), std::string::npos);  // the selection's
+}
+
+TEST_F(SelectAndCopy, AllSelectedLeavesNoNewFile) {
+  data_file(testing::example_rows());
+  EXPECT_EQ(run(10), "See LOG file for info");
+  EXPECT_FALSE(std::filesystem::exists(new_path_));
+  EXPECT_EQ(log_tail(3), (std::vector<std::string>{" Seq  Ident    Start / End Years  Status", "",
+                                                   "New file would include all series; no new file was created"}));
+  EXPECT_NE(screen().find("New file would include all series; no new file was created"), std::string::npos);
+}
+
+TEST_F(SelectAndCopy, TargetZeroTakesOnlyTheLongSeries) {
+  data_file(testing::example_rows());
+  try {
+    SELDEP(con_, log_, 1600, 1709, 5, 0, 100, 0, years_, rows_, values_);
+  } catch (const console::Stop& s) {
+    FAIL() << s.message;
+  }
+  const auto written = new_file();
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].id, "R2      ");
+  EXPECT_EQ(log_tail(5)[1], "   2  R2        1600  1709   110    L    INCLUDED");
+}
+
+TEST_F(SelectAndCopy, MoreSeriesThanTheTableAreIgnored) {
+  auto longer = testing::example_rows();
+  longer.push_back(testing::row("R6", 1700, 1709));
+  data_file(longer);
+  EXPECT_EQ(run(2), "");
+  EXPECT_EQ(new_file().size(), 3u);
+}
+
+struct Mismatch {
+  const char* name;
+  std::function<void(std::vector<SeriesRow>&)> change;
+  std::string log_line;
+  std::size_t status_lines;
+};
+
+class Discrepancy : public SelectAndCopy, public ::testing::WithParamInterface<Mismatch> {};
+
+// The data file must hold the table's series in the table's order; at the
+// first row it does not match, the new file goes and the run stops.
+TEST_P(Discrepancy, DeletesTheNewFileAndStops) {
+  const Mismatch& c = GetParam();
+  auto series = testing::example_rows();
+  c.change(series);
+  data_file(series);
+  EXPECT_EQ(run(2), ">> Discrepancy found");
+  EXPECT_FALSE(std::filesystem::exists(new_path_));
+  const auto tail = log_tail(c.status_lines + 4);
+  EXPECT_EQ(tail[0], " Seq  Ident    Start / End Years  Status");
+  EXPECT_EQ(tail[c.status_lines + 1], "");
+  EXPECT_EQ(tail[c.status_lines + 2], c.log_line);
+  EXPECT_EQ(tail[c.status_lines + 3], "Data file is not the same as the file used in MERIDAX; no new file was created");
+  const std::string s = screen();
+  EXPECT_NE(s.find("\n" + c.log_line.substr(1) +
+                   "\nData file is not the same as the file used in MERIDAX.\nNo new file was created"),
+            std::string::npos)
+      << s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SelectAndCopy, Discrepancy,
+    ::testing::Values(
+        Mismatch{"FewerSeries", [](std::vector<SeriesRow>& s) { s.resize(3); },
+                 "   4 >> Discrepancy: " + std::string(8, ' ') + "  R4          0 1650    0   60", 3},
+        Mismatch{"OtherFirstYear",
+                 [](std::vector<SeriesRow>& s) {
+                   s[1].first = 1601;
+                   s[1].last = 1710;
+                 },
+                 "   2 >> Discrepancy: R2        R2       1601 1600  110  110", 1},
+        Mismatch{"OtherLength", [](std::vector<SeriesRow>& s) { s[0] = testing::row("R1", 1600, 1648); },
+                 "   1 >> Discrepancy: R1        R1       1600 1600   49   50", 0},
+        // Omitted series are compared too; the identifier counts to its 8th character.
+        Mismatch{"OmittedWithOtherIdentifier", [](std::vector<SeriesRow>& s) { s[2].id = "R3     x"; },
+                 "   3 >> Discrepancy: R3     x  R3       1630 1630   80   80", 2}),
+    [](const ::testing::TestParamInfo<Mismatch>& info) { return std::string(info.param.name); });
+
+TEST_F(SelectAndCopy, SeriesTheCompactLayoutCannotHoldStopsWithoutANewFile) {
+  // A scale exponent of 30 makes R2's values far too large for any field.
+  data_file(testing::example_rows(), [](std::string& text) {
+    const auto at = text.find("R2");
+    const auto line_start = text.rfind('\n', at) + 1;
+    text.replace(line_start + 68, 3, " 30");
+  });
+  const std::string message = run(2);
+  EXPECT_NE(message.find("R2"), std::string::npos) << message;
+  EXPECT_FALSE(std::filesystem::exists(new_path_));
+  EXPECT_EQ(log_tail(3)[0], "   1  R1        1600  1649    50    N    INCLUDED");
+  EXPECT_EQ(log_tail(1)[0], message);
+}
+
+}  // namespace
+}  // namespace velmar::selection
