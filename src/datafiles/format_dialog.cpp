@@ -41,12 +41,6 @@ std::string_view description(char code) {
   }
 }
 
-bool next_line(console::LineSource& file, std::string& line) {
-  if (!file.read_line(line)) return false;
-  if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
-  return true;
-}
-
 // Columns 9-64 hold only digits, blanks, points, signs, tabs or commas, and
 // the line reaches column 64.
 bool numeric_line(std::string_view line) {
@@ -74,7 +68,7 @@ char layout_of(std::string_view line) {
 char FMTID(console::Console& con, console::LineSource& file) {
   std::string line;
   file.rewind();
-  for (int i = 0; i < 8 && next_line(file, line); ++i) {
+  for (int i = 0; i < 8 && read_series_line(file, line); ++i) {
     const char last = col(line, console::LASTNB(line));
     if (last == '~' || last == '@' || col(line, 1) == '|') {
       file.rewind();
@@ -83,7 +77,7 @@ char FMTID(console::Console& con, console::LineSource& file) {
   }
   file.rewind();
   char code = ' ';
-  for (int i = 0; i < 12 && next_line(file, line); ++i) {
+  for (int i = 0; i < 12 && read_series_line(file, line); ++i) {
     if (numeric_line(line)) code = layout_of(line);
     if (code != ' ') break;
     if (cols(line, 1, 12) == "FIRE2 FORMAT") console::fatal(con, "File is FIRE2 FORMAT");

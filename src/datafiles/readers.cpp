@@ -142,11 +142,10 @@ bool compact_series(console::Console& con, console::LineSource& file, std::strin
     std::string vline;
     bool failed = false;
     while (got < n && !failed) {
-      if (!file.read_line(vline)) {
+      if (!read_series_line(file, vline)) {
         say(con, kEofUnexpected);
         break;
       }
-      if (vline.size() > static_cast<std::size_t>(kLineWidth)) vline.resize(kLineWidth);
       for (int k = 0; k < fmt->count && got < n; ++k) {
         const int c0 = 1 + k * fmt->width;
         const auto v = read_real(cols(vline, c0, c0 + fmt->width - 1), fmt->decimals);
@@ -189,11 +188,10 @@ bool free_series(console::Console& con, console::LineSource& file, const std::st
       break;
     }
     if (got >= n) break;
-    if (!file.read_line(text)) {
+    if (!read_series_line(file, text)) {
       say(con, kEofUnexpected);
       break;
     }
-    if (text.size() > static_cast<std::size_t>(kLineWidth)) text.resize(kLineWidth);
   }
   for (int i = got + 1; i <= n; ++i) values[i] = 0.0f;
   return true;
@@ -246,12 +244,11 @@ void DATR(console::Console& con, console::LineSource& file, SeriesRecord& rec, V
   rec.length = 0;
   std::string line;
   for (;;) {
-    if (!file.read_line(line)) {
+    if (!read_series_line(file, line)) {
       rec.length = 0;
       no_series(rec);
       return;
     }
-    if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
     const int L = LASTNB(line);
     if (L <= 1) continue;
     const char last = line[L - 1];
@@ -283,8 +280,7 @@ void TRRW(console::Console& con, console::LineSource& file, SeriesRecord& rec, V
     if (rec.length < 1) no_series(rec);
   };
 
-  while (file.read_line(line)) {
-    if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
+  while (read_series_line(file, line)) {
     const int L = LASTNB(line);
     if (L <= 8) continue;
     if (L == 14 && cols(line, 11, 14) != "9990") continue;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/lines.hpp"
 #include "console/table.hpp"
 
 namespace velmar::datafiles {
@@ -11,6 +12,13 @@ namespace velmar::datafiles {
 inline constexpr int kMaxValues = 4096;
 // Readers take at most this many characters of a line of a series file.
 inline constexpr int kLineWidth = 80;
+
+// The next line of a series file, cut to kLineWidth; false at the end.
+inline bool read_series_line(console::LineSource& file, std::string& line) {
+  if (!file.read_line(line)) return false;
+  if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
+  return true;
+}
 using ValueBuffer = console::Table<float, kMaxValues>;
 
 struct SeriesRecord {
