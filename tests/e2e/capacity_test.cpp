@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "run_support.hpp"
@@ -22,23 +23,28 @@ const Layout kLayouts[] = {{"rwl", ""}, {"crn", "I"}, {"cmp", ""}};
 
 class Capacity : public ::testing::TestWithParam<Layout> {
  protected:
-  // Every collection is written once for the whole suite.
-  static void SetUpTestSuite() {
-    data_ = new Folder;
-    make("s600", "--series 600");
-    make("s601", "--series 601");
-    make("span4097", "--series 30 --years 4097 --max-length 3000");
-    make("len4096", "--series 2 --years 4096");
-    make("len4097", "--series 2 --years 4097");
-  }
+  // Each collection is written on first use (ctest runs every test in a
+  // process of its own) and kept for the rest of the suite.
   static void TearDownTestSuite() {
     delete data_;
     data_ = nullptr;
   }
-  static void make(const std::string& name, const std::string& options) {
-    const std::string cmd = "python3 '" + (fs::path(VELMAR_SOURCE_DIR) / "bench/make_capacity.py").string() + "' " +
-                            options + " --name " + name + " '" + data_->path().string() + "' >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  static const fs::path& collection(const std::string& name) {
+    static const std::map<std::string, std::string> options = {
+        {"s600", "--series 600"},
+        {"s601", "--series 601"},
+        {"span4097", "--series 30 --years 4097 --max-length 3000"},
+        {"len4096", "--series 2 --years 4096"},
+        {"len4097", "--series 2 --years 4097"},
+    };
+    if (!data_) data_ = new Folder;
+    if (!fs::exists(data_->path() / (name + ".rpt"))) {
+      const std::string cmd = "python3 '" + (fs::path(VELMAR_SOURCE_DIR) / "bench/make_capacity.py").string() +
+                              "' " + options.at(name) + " --name " + name + " '" + data_->path().string() +
+                              "' >/dev/null";
+      EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    return data_->path();
   }
 
   // A whole run on data file <name>.<ext> with every default, the report
@@ -46,11 +52,12 @@ class Capacity : public ::testing::TestWithParam<Layout> {
   Outcome run(Folder& f, const std::string& name, bool report = false) const {
     const Layout& l = GetParam();
     const std::string data = name + "." + l.ext;
-    f.copy_in(data_->path() / data);
+    const fs::path& from = collection(name);
+    f.copy_in(from / data);
     std::string rpt;
     if (report) {
       rpt = name + ".rpt";
-      f.copy_in(data_->path() / rpt);
+      f.copy_in(from / rpt);
     }
     return f.run("\n" + data + "\n" + l.format_reply + "\n" + rpt + "\nsel.cmp\n\n\n\n");
   }
