@@ -1,6 +1,8 @@
 #include "selection/report.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "console/fields.hpp"
@@ -72,7 +74,9 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
     rows[*seq] = *fields;
     if (total_line) break;
     ++r.series;
-    r.rings += fields->length;
+    // Lengths are taken as written: a sum beyond 32 bits stays at the largest.
+    r.rings = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{r.rings} + fields->length, std::numeric_limits<std::int32_t>::max()));
     r.first = std::min(r.first, fields->first);
     r.last = std::max(r.last, fields->last);
   }
