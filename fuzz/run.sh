@@ -21,6 +21,8 @@ for t in "${targets[@]}"; do
   seeds=()
   for d in "$here/regressions/$t" "$here/corpus/$t" "$here/seeds/$t"; do [ -d "$d" ] && seeds+=("$d"); done
   case "$t" in datr|trrw_mr|trrw_ir|fmtid) [ -d "$shared" ] && seeds+=("$shared" "$shared/itrdb") ;; esac
+  # Further seed folders, e.g. generated capacity files: EXTRA_SEEDS="dir ..."
+  for d in ${EXTRA_SEEDS:-}; do [ -d "$d" ] && seeds+=("$d"); done
   "$build/${t}_fuzz" "$work" "${seeds[@]}" -max_total_time="$seconds" -max_len="${FUZZ_MAX_LEN:-8192}" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
     >"$build/$t.log" 2>&1 &

@@ -1,7 +1,7 @@
 # The fuzz targets and the inputs each one replays: its regression cases,
 # its saved corpus, and seed files. Shared by the fuzz project and by the
 # replay tests of the main build.
-set(VELMAR_FUZZ_TARGETS datr trrw_mr trrw_ir fmtid rdpt7 colours fields free)
+set(VELMAR_FUZZ_TARGETS datr trrw_mr trrw_ir fmtid rdpt7 colours fields free wrtcmp)
 
 function(velmar_fuzz_inputs target fuzz_dir shared_data out_var)
   set(inputs ${fuzz_dir}/regressions/${target} ${fuzz_dir}/corpus/${target} ${fuzz_dir}/seeds/${target})
