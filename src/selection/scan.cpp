@@ -57,7 +57,8 @@ ScanResult SPNSCN(console::Console& con, int unit, SeriesTable& rows, datafiles:
         console::write(con.screen, "' >> Only the first 600 series of the data file are used'");
         console::write(log, "'>> Only the first 600 series of the data file are used'");
       }
-    } else if (file.more_text_follows()) {
+    } else if (file.line_number() > 0 && file.more_text_follows()) {
+      // Line 0: the read took no line (a layout no reader serves was asked again).
       long line = file.line_number();
       console::write(con.screen, "' >> Reading stopped at line', I7, ' of the data file; the lines after it are not used'",
                      line);

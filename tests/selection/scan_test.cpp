@@ -114,6 +114,9 @@ TEST(Scan, UnreadableCodeRingsTheBellAndReadsNothing) {
   EXPECT_NE(s.out.str().find("\r\n\a"), std::string::npos);
   EXPECT_NE(s.out.str().find("___First  8 lines___"), std::string::npos);
   EXPECT_EQ(s.con.unit(console::kDataUnit).format_code, 'M');
+  // The bell and the dialogue are the only report: no line was read.
+  EXPECT_EQ(s.out.str().find("Reading stopped"), std::string::npos) << s.out.str();
+  EXPECT_TRUE(s.log.lines.empty());
 }
 
 }  // namespace
