@@ -61,18 +61,18 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
       console::write(con.screen, "' >> MERIDAX read, count', 2I5", *seq, r.series);
     auto fields = series_fields(line);
     if (!fields) continue;
-    // The series table has 600 rows: a line beyond them is skipped, said aloud.
-    if (*seq > kMaxSeries) {
-      console::write(con.screen, "' >> MERIDAX series', I5, ' is beyond the 600 series of the program; skipped'", *seq);
-      continue;
+    // The total line ends the table whatever its number (a full table of
+    // 600 numbers it 601); it has a row to keep its fields only within 600.
+    if (line.find("Total or mean:") != std::string::npos) {
+      if (*seq <= kMaxSeries) rows[*seq] = *fields;
+      break;
     }
-    const bool total_line = line.find("Total or mean:") != std::string::npos;
-    if (!total_line && r.series == kMaxSeries) {
+    // The series table has 600 rows: a series beyond them is skipped, said aloud.
+    if (*seq > kMaxSeries || r.series == kMaxSeries) {
       console::write(con.screen, "' >> MERIDAX series', I5, ' is beyond the 600 series of the program; skipped'", *seq);
       continue;
     }
     rows[*seq] = *fields;
-    if (total_line) break;
     ++r.series;
     // Lengths are taken as written: a sum beyond 32 bits stays at the largest.
     r.rings = static_cast<std::int32_t>(

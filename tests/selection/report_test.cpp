@@ -116,6 +116,20 @@ TEST(Report, SequenceNumbersBeyondTheTableAreSkippedWithAWarning) {
             std::string::npos);
 }
 
+TEST(Report, FullTableEndsAtItsTotalLineWithoutAWarning) {
+  // 600 series: the total line after them carries the number 601.
+  std::string text = kHead;
+  for (int i = 1; i <= 600; ++i) text += series_line(i, "S" + std::to_string(i), 1600, 1700, "  .5", " .2");
+  text += series_line(601, "", 1600, 1700, "  .5", " .2", "  Total or mean:");
+  text += series_line(1, "LATER", 1000, 1100, "  .5", " .2");
+  Report rep(text);
+  ReportResult r = rep.run();
+  EXPECT_EQ(r.series, 600);
+  EXPECT_EQ(r.lines_read, 6 + 601);
+  EXPECT_EQ(rep.out.str().find(">>"), std::string::npos) << rep.out.str();
+  EXPECT_EQ(rep.rows[1].id, "S1      ");
+}
+
 TEST(Report, NoPartSevenReadsToTheEnd) {
   Report rep("just\r\nsome\r\ntext\r\n");
   ReportResult r = rep.run();
