@@ -51,9 +51,9 @@ ScanResult SPNSCN(console::Console& con, int unit, SeriesTable& rows, datafiles:
   if (unit == console::kDataUnit) {
     console::LineFile& file = con.file(unit);
     if (!ended_by_read) {
-      datafiles::SeriesRecord extra;
-      read_next(con, unit, extra, values);
-      if (extra.length >= 1) {
+      // Whatever follows the 600th series is not read: reading it could
+      // stop the run over data that would not be used anyway.
+      if (file.more_text_follows()) {
         console::write(con.screen, "' >> Only the first 600 series of the data file are used'");
         console::write(log, "'>> Only the first 600 series of the data file are used'");
       }

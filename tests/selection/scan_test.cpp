@@ -97,6 +97,17 @@ TEST(Scan, OnlySixHundredSeriesAreRead) {
   EXPECT_EQ(s.log.lines[0], ">> Only the first 600 series of the data file are used");
 }
 
+TEST(Scan, WhatFollowsTheSixHundredthSeriesIsNeverRead) {
+  // Thirty text lines would end the run if they were read as a series.
+  std::string text;
+  for (int i = 1; i <= 600; ++i) text += measured("S" + std::to_string(i), 1600);
+  for (int i = 0; i < 30; ++i) text += "a note after the last series of the file\r\n";
+  Scan s(text);
+  EXPECT_EQ(s.run().series, 600);
+  ASSERT_EQ(s.log.lines.size(), 1u);
+  EXPECT_EQ(s.log.lines[0], ">> Only the first 600 series of the data file are used");
+}
+
 TEST(Scan, ExactlySixHundredSeriesGiveNoWarning) {
   std::string text;
   for (int i = 1; i <= 600; ++i) text += measured("S" + std::to_string(i), 1600);
