@@ -27,7 +27,7 @@ void connect_scratch(Console& con, int unit) {
   Unit& u = con.unit(unit);
   u.file.reset();
   u.file = LineFile::scratch();
-  if (!u.file) throw Stop{" >> Cannot open a scratch file"};
+  if (!u.file) throw Failure{" >> Cannot open a scratch file"};
 }
 
 std::string strip(std::string_view s) {

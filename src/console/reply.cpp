@@ -19,7 +19,7 @@ LineFile& Console::file(int n) {
   Unit& u = unit(n);
   if (!u.file) {
     u.file = LineFile::scratch();
-    if (!u.file) throw Stop{" >> Cannot open a scratch file"};
+    if (!u.file) throw Failure{" >> Cannot open a scratch file"};
   }
   return *u.file;
 }

@@ -13,4 +13,10 @@ struct Stop {
 // The keyboard gave no more lines (or could not be read): exit status 1.
 struct EndOfInput {};
 
+// A failure the run cannot go on from, such as a scratch file that cannot
+// be opened: an error report, not a stop; exit status 1.
+struct Failure {
+  std::string message;
+};
+
 }  // namespace velmar::console

@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
       con.screen.end_line();
       con.screen.raw(" >> End of input at the keyboard\r\n");
       status = 1;
+    } catch (const console::Failure& failure) {
+      con.screen.end_line();
+      con.screen.raw(failure.message + "\r\n");
+      status = 1;
     } catch (const std::exception& e) {
       con.screen.end_line();
       con.screen.raw(std::string(" >> Internal error: ") + e.what() + "\r\n");

@@ -1,7 +1,11 @@
 #include "console/files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "console/reply.hpp"
 #include "console/stop.hpp"
@@ -306,6 +310,50 @@ TEST_F(Pause, EndsAnOpenLineFirst) {
   write(con.screen, "A", " text");
   command_pause(con);
   EXPECT_EQ(screen(), "text\r\n" + kPause);
+}
+
+// With no file descriptor left, no scratch file can be opened.
+class NoFreeDescriptor {
+ public:
+  NoFreeDescriptor() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowest = ::dup(0);
+    ::close(lowest);
+    rlimit low = saved_;
+    low.rlim_cur = static_cast<rlim_t>(lowest);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~NoFreeDescriptor() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(Openfl, ScratchFileThatCannotOpenIsAnErrorReportNotAStop) {
+  const std::vector<std::pair<const char*, std::function<void(Console&)>>> ways = {
+      {"*S", [](Console& con) { std::string name(20, ' '); OPENFL(con, kReplyScratchUnit, name, 0, "*S"); }},
+      {"empty reply", [](Console& con) { std::string name(20, ' '); OPENFL(con, kReportUnit, name, 0, "?N"); }},
+      {"unit never opened", [](Console& con) { con.file(kDataUnit); }},
+  };
+  for (const auto& [way, open] : ways) {
+    Console& con = console("\n");
+    bool stopped = false, failed = false;
+    std::string message;
+    {
+      NoFreeDescriptor none;
+      try {
+        open(con);
+      } catch (const Stop&) {
+        stopped = true;
+      } catch (const Failure& f) {
+        failed = true;
+        message = f.message;
+      }
+    }
+    EXPECT_FALSE(stopped) << way;
+    EXPECT_TRUE(failed) << way;
+    EXPECT_EQ(message, " >> Cannot open a scratch file") << way;
+  }
 }
 
 }  // namespace

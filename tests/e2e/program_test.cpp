@@ -45,6 +45,26 @@ TEST(Start, SlashEndsWithStatusZero) {
   EXPECT_EQ(r.status, 0);
 }
 
+// With the data file holding the last free descriptor, the empty reply for
+// the report cannot get its scratch file: an error report, not a stop.
+TEST(Start, ScratchFileThatCannotOpenEndsWithAnError) {
+  Folder f;
+  f.copy_in(shared_data("ca533.rwl"));
+  write_file(f.path() / ".replies", "\nca533.rwl\n\n\n");
+  // Descriptors 0 to 2 only, then a limit that leaves one free.
+  write_file(f.path() / ".run.sh",
+             "exec < .replies > .screen 2>&1\n"
+             "for d in /proc/$$/fd/*; do n=${d##*/}; [ \"$n\" -gt 2 ] && eval \"exec $n>&-\"; done\n"
+             "ulimit -n 4\n"
+             "HOME=\"$PWD\" exec \"$1\"\n");
+  const std::string cmd = "cd '" + f.path().string() + "' && timeout 60 bash .run.sh '" VELMAR_BINARY "'";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  const std::string screen = read_file(f.path() / ".screen");
+  EXPECT_EQ(WEXITSTATUS(rc), 1) << screen;
+  EXPECT_NE(screen.find(" >> Cannot open a scratch file\r\n"), std::string::npos) << screen;
+}
+
 TEST(LogName, TakenNamesAdvanceTheLastLetterAndStayUntouched) {
   Folder f;
   f.copy_in(shared_data("ca533.rwl"));
