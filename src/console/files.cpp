@@ -77,7 +77,9 @@ bool open_named(Console& con, int unit, std::string& working, OpenMode mode) {
   return true;
 }
 
-void create_output(Console& con, int unit, std::string& working) {
+// The caller's name field follows the name finally given, so that the log
+// and its header name the file that was really written.
+void create_output(Console& con, int unit, std::string& working, std::string& name) {
   if (open_named(con, unit, working, OpenMode::New)) return;
   for (;;) {
     write(con.screen, "' Cannot open new file ', A, I6", trimmed(working), unit);
@@ -86,10 +88,14 @@ void create_output(Console& con, int unit, std::string& working) {
     ASKRPL(con, "Overwrite existing file?  <Y>/N", answer);
     if (answer[0] == 'N') {
       ASKRPL(con, "$  ... Name of NEW file to create", working);
+      name = fixed(working, name.size());
       SQUEEZ(working);
+      const bool blank = trimmed(working).empty();
       // The new name is a new file too: an existing one is offered for
       // overwriting again, never replaced unasked.
-      if (open_named(con, unit, working, OpenMode::New)) return;
+      const bool opened = open_named(con, unit, working, OpenMode::New);
+      if (blank) name = fixed(working, name.size());
+      if (opened) return;
       continue;
     }
     SQUEEZ(working);
@@ -132,7 +138,7 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
     }
     SQUEEZ(working);
     if (output) {
-      create_output(con, unit, working);
+      create_output(con, unit, working, name);
       return;
     }
     if (!open_named(con, unit, working, OpenMode::Existing)) {

@@ -182,6 +182,7 @@ struct OverwriteCase {
   const char* replies;
   std::string out_after;        // bytes of out.txt after writing "new"
   const char* other;            // second file expected, or nullptr
+  const char* name_field;       // the caller's field names the file written
 };
 
 class Overwrite : public ConsoleTest, public ::testing::WithParamInterface<OverwriteCase> {};
@@ -195,7 +196,7 @@ TEST_P(Overwrite, AsksBeforeReplacing) {
   OPENFL(con, kNewUnit, name, 0, "?LSelected series");
   write(con.file(kNewUnit), "A", "new");
   OPENFL(con, kNewUnit, name, 0, ">C");
-  EXPECT_EQ(name, "out.txt             ");
+  EXPECT_EQ(name, c.name_field);
   EXPECT_EQ(file_bytes(work_ / "out.txt"), c.out_after);
   EXPECT_EQ(file_bytes(work_ / "taken.txt"), c.other && std::string(c.other) == "taken.txt" ? "new\r\n" : "kept\r\n");
   if (c.other) EXPECT_EQ(file_bytes(work_ / c.other), "new\r\n");
@@ -207,13 +208,15 @@ TEST_P(Overwrite, AsksBeforeReplacing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Overwrite,
-    ::testing::Values(OverwriteCase{"Enter", "out.txt\n\n", "new\r\n", nullptr},
-                      OverwriteCase{"Y", "out.txt\ny\n", "new\r\n", nullptr},
-                      OverwriteCase{"NThenNewName", "out.txt\nn\nother file.txt\n", "old\r\n", "otherfile.txt"},
+    ::testing::Values(OverwriteCase{"Enter", "out.txt\n\n", "new\r\n", nullptr, "out.txt             "},
+                      OverwriteCase{"Y", "out.txt\ny\n", "new\r\n", nullptr, "out.txt             "},
+                      OverwriteCase{"NThenNewName", "out.txt\nn\nother file.txt\n", "old\r\n", "otherfile.txt",
+                                    "other file.txt      "},
                       // A second name that exists is offered for overwriting too.
-                      OverwriteCase{"NThenTakenNameThenY", "out.txt\nn\ntaken.txt\ny\n", "old\r\n", "taken.txt"},
+                      OverwriteCase{"NThenTakenNameThenY", "out.txt\nn\ntaken.txt\ny\n", "old\r\n", "taken.txt",
+                                    "taken.txt           "},
                       OverwriteCase{"NThenTakenNameThenN", "out.txt\nN\ntaken.txt\nN\nthird.txt\n", "old\r\n",
-                                    "third.txt"}),
+                                    "third.txt", "third.txt           "}),
     [](const ::testing::TestParamInfo<OverwriteCase>& info) { return info.param.name; });
 
 TEST_F(Openfl, SecondNameThatExistsIsAskedAboutAgain) {
@@ -238,7 +241,7 @@ TEST_F(Openfl, BlankNewNameIsAskedForAtTheTerminal) {
   EXPECT_NE(s.find(ask, first + ask.size()), std::string::npos);  // asked again after the blank line
   EXPECT_TRUE(std::filesystem::exists(work_ / "later.txt"));
   EXPECT_EQ(file_bytes(work_ / "out.txt"), "old\r\n");
-  EXPECT_EQ(name, "out.txt             ");
+  EXPECT_EQ(name, "later.txt           ");
 }
 
 TEST_F(Openfl, BlankNewNameTakesAnUnusedArgumentFirst) {

@@ -106,6 +106,19 @@ TEST(LogName, TwentySixTakenNamesStopTheRun) {
   for (char c = 'A'; c <= 'Z'; ++c) EXPECT_EQ(r.file(std::string("S.LO") + c), "x");
 }
 
+TEST(NewFile, RefusedOverwriteLeavesTheFileAndTheLogNamesTheFileWritten) {
+  Folder f;
+  f.copy_in(shared_data("ca533.rwl"));
+  write_file(f.path() / "sel.cmp", "precious\r\n");
+  Outcome r = f.run(through_files("ca533.rwl", "sel.cmp") + "n\nother.cmp\n\n\n\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.file("sel.cmp"), "precious\r\n");
+  EXPECT_FALSE(r.exists("sel.LOG"));
+  std::string log = r.file("other.LOG");
+  EXPECT_NE(log.find("New file of selected series: other.cmp           \r\n"), std::string::npos);
+  EXPECT_NE(r.file("other.cmp").find("=N"), std::string::npos);
+}
+
 TEST(Selection, TargetAboveEveryDepthSelectsAllAndLeavesNoNewFile) {
   Folder f;
   f.copy_in(shared_data("ca533.rwl"));
