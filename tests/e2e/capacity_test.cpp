@@ -145,6 +145,8 @@ TEST_P(ReportCapacity, SixHundredRowsRunToTheEnd) {
   Outcome r = run(f, "s600", true);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.screen.find("4096 years, 600 series,"), std::string::npos) << r.screen;
+  // The total line after row 600 closes the table without a warning.
+  EXPECT_EQ(r.screen.find(">> MERIDAX"), std::string::npos) << r.screen;
   EXPECT_NE(r.screen.find("See LOG file for info on run"), std::string::npos);
 }
 
