@@ -333,6 +333,9 @@ class NoFreeDescriptor {
 };
 
 TEST_F(Openfl, ScratchFileThatCannotOpenIsAnErrorReportNotAStop) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
   const std::vector<std::pair<const char*, std::function<void(Console&)>>> ways = {
       {"*S", [](Console& con) { std::string name(20, ' '); OPENFL(con, kReplyScratchUnit, name, 0, "*S"); }},
       {"empty reply", [](Console& con) { std::string name(20, ' '); OPENFL(con, kReportUnit, name, 0, "?N"); }},

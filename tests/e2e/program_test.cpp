@@ -48,6 +48,7 @@ TEST(Start, SlashEndsWithStatusZero) {
 // With the data file holding the last free descriptor, the empty reply for
 // the report cannot get its scratch file: an error report, not a stop.
 TEST(Start, ScratchFileThatCannotOpenEndsWithAnError) {
+  if (VELMAR_UNDER_SANITIZER) GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
   Folder f;
   f.copy_in(shared_data("ca533.rwl"));
   write_file(f.path() / ".replies", "\nca533.rwl\n\n\n");

@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+// The sanitizer runtimes open descriptors of their own, so tests that take
+// every descriptor away cannot run under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+#define VELMAR_UNDER_SANITIZER 1
+#else
+#define VELMAR_UNDER_SANITIZER 0
+#endif
+
 namespace velmar::e2e {
 
 namespace fs = std::filesystem;
