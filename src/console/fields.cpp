@@ -1,5 +1,6 @@
 #include "console/fields.hpp"
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -116,11 +117,70 @@ FreeRead first_token(std::string_view text, std::string_view& token) {
 
 }  // namespace
 
+namespace {
+
+// The common field: blanks, an optional sign, at most 15 digits, nothing
+// else. Returns false for anything else, which the general reader takes.
+bool plain_digits(std::string_view field, bool& negative, std::uint64_t& digits, int& count) {
+  negative = false;
+  digits = 0;
+  count = 0;
+  bool sign_seen = false;
+  for (char c : field) {
+    if (c == ' ') continue;
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return false;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    } else if ((c == '-' || c == '+') && !sign_seen && count == 0) {
+      sign_seen = true;
+      negative = c == '-';
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// digits / 10^decimals rounded once to the nearest float, or nullopt when
+// rounding through double could differ from that (the quotient lies exactly
+// halfway between two floats).
+std::optional<float> nearest_float(std::uint64_t digits, int decimals) {
+  if (decimals < 0 || decimals > 22) return std::nullopt;
+  // Both operands are exact doubles, so the quotient is the double nearest
+  // the true value; no double lies between the two.
+  const double q = static_cast<double>(digits) / kPowersOfTen[decimals];
+  // A normal float midpoint has exactly the bit after the float's 24 set
+  // among the 29 bits a double carries beyond them.
+  if (q != 0.0 && (q < 1e-37 || q > 1e38)) return std::nullopt;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(q);
+  if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28)) return std::nullopt;
+  return static_cast<float>(q);
+}
+
+}  // namespace
+
 std::optional<std::int32_t> read_int(std::string_view field) {
+  bool negative = false;
+  std::uint64_t digits = 0;
+  int count = 0;
+  if (plain_digits(field, negative, digits, count)) {
+    if (digits > (negative ? 2147483648ULL : 2147483647ULL)) return std::nullopt;
+    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits));
+  }
   return parse_int(without_blanks(field), true);
 }
 
 std::optional<float> read_real(std::string_view field, int implied_decimals) {
+  bool negative = false;
+  std::uint64_t digits = 0;
+  int count = 0;
+  if (plain_digits(field, negative, digits, count)) {
+    if (count == 0) return 0.0f;  // blank, or a sign alone
+    if (auto f = nearest_float(digits, implied_decimals)) return negative ? -*f : *f;
+  }
   return parse_real(without_blanks(field), implied_decimals, true);
 }
 

@@ -53,88 +53,118 @@ std::unique_ptr<LineFile> LineFile::from_text(std::string_view text) {
   return file;
 }
 
+namespace {
+constexpr std::size_t kReadAhead = 1 << 16;
+}
+
+void LineFile::seek_to(long offset) {
+  std::clearerr(f_);
+  std::fseek(f_, offset, SEEK_SET);
+  pos_ = offset;
+  head_ = tail_ = 0;
+}
+
 void LineFile::to_reading() {
   if (writing_) {
     std::fflush(f_);
-    std::fseek(f_, pos_, SEEK_SET);
     writing_ = false;
+    seek_to(pos_);
   }
 }
 
 void LineFile::to_writing() {
   if (!writing_) {
-    std::fseek(f_, 0, SEEK_CUR);
+    // The file position is where reading stopped, not where read-ahead went.
+    seek_to(pos_);
     writing_ = true;
   }
+}
+
+int LineFile::peek(std::size_t k) {
+  if (head_ + k >= tail_) {
+    if (head_ > 0) {
+      buf_.erase(0, head_);
+      tail_ -= head_;
+      head_ = 0;
+    }
+    if (buf_.size() < k + kReadAhead) buf_.resize(k + kReadAhead);
+    while (tail_ <= k) {
+      std::size_t got = std::fread(buf_.data() + tail_, 1, buf_.size() - tail_, f_);
+      if (got == 0) {
+        if (std::ferror(f_)) read_error_ = true;
+        return -1;
+      }
+      tail_ += got;
+    }
+  }
+  return static_cast<unsigned char>(buf_[head_ + k]);
 }
 
 bool LineFile::read_line(std::string& line) {
   to_reading();
   line.clear();
-  int c = std::getc(f_);
-  if (c == EOF) return false;
+  if (peek(0) < 0) return false;
   last_start_ = pos_;
   for (;;) {
-    if (c == EOF) break;
-    ++pos_;
-    if (c == '\n') break;
-    if (c == '\r') {
-      // A run of CRs before an LF is one line end; otherwise the first CR
-      // alone ends the line.
-      long cr_at = pos_ - 1;
-      int d = std::getc(f_);
-      long run = 1;
-      while (d == '\r') {
-        ++run;
-        d = std::getc(f_);
-      }
-      if (d == '\n') {
-        pos_ = cr_at + run + 1;
+    // Take the run of ordinary characters at once.
+    const char* from = buf_.data() + head_;
+    std::size_t n = 0, avail = tail_ - head_;
+    while (n < avail && from[n] != '\n' && from[n] != '\r') ++n;
+    if (line.size() < kMaxRecord) line.append(from, std::min(n, kMaxRecord - line.size()));
+    head_ += n;
+    pos_ += static_cast<long>(n);
+    int c = peek(0);
+    if (c < 0) break;  // the last line has no line end
+    if (n < avail || c == '\n' || c == '\r') {
+      if (c == '\n') {
+        ++head_;
+        ++pos_;
         break;
       }
-      pos_ = cr_at + 1;
-      std::fseek(f_, pos_, SEEK_SET);
-      break;
+      if (c == '\r') {
+        // A run of CRs before an LF is one line end; otherwise the first CR
+        // alone ends the line.
+        std::size_t run = 1;
+        int d = peek(run);
+        while (d == '\r') d = peek(++run);
+        std::size_t take = d == '\n' ? run + 1 : 1;
+        head_ += take;
+        pos_ += static_cast<long>(take);
+        break;
+      }
     }
-    if (line.size() < kMaxRecord) line.push_back(static_cast<char>(c));
-    c = std::getc(f_);
   }
   ++line_no_;
-  return !std::ferror(f_);
+  return !read_error_;
 }
 
 void LineFile::back() {
   to_reading();
   if (line_no_ == 0) return;
-  pos_ = last_start_;
   --line_no_;
-  std::clearerr(f_);
-  std::fseek(f_, pos_, SEEK_SET);
+  seek_to(last_start_);
 }
 
 void LineFile::rewind() {
   if (writing_) std::fflush(f_);
   writing_ = false;
-  std::clearerr(f_);
-  std::fseek(f_, 0, SEEK_SET);
-  pos_ = 0;
+  read_error_ = false;
+  seek_to(0);
   last_start_ = 0;
   line_no_ = 0;
 }
 
 bool LineFile::more_text_follows() {
   to_reading();
-  long saved_pos = pos_, saved_start = last_start_, saved_no = line_no_;
+  const long saved_pos = pos_, saved_start = last_start_, saved_no = line_no_;
   bool found = false;
   std::string line;
-  while (read_line(line)) {
+  while (!found && read_line(line)) {
     for (char ch : line)
       if (ch != ' ' && ch != '\0' && ch != '\x1a' && ch != '\t') found = true;
-    if (found) break;
   }
-  std::clearerr(f_);
-  std::fseek(f_, saved_pos, SEEK_SET);
-  pos_ = saved_pos;
+  read_error_ = false;
+  seek_to(saved_pos);
   last_start_ = saved_start;
   line_no_ = saved_no;
   return found;

@@ -62,6 +62,9 @@ class LineFile final : public LineSource, public RecordSink {
   LineFile(std::FILE* f, std::string path) : f_(f), path_(std::move(path)) {}
   void to_reading();
   void to_writing();
+  void seek_to(long offset);
+  // Byte k after the read position, or -1 past the end of the file.
+  int peek(std::size_t k);
 
   std::FILE* f_;
   std::string path_;
@@ -69,6 +72,11 @@ class LineFile final : public LineSource, public RecordSink {
   long last_start_ = 0;  // where the last line read began
   long line_no_ = 0;
   bool writing_ = false;
+  bool read_error_ = false;
+  // Read-ahead: buf_[head_, tail_) holds the bytes from pos_ on.
+  std::string buf_;
+  std::size_t head_ = 0;
+  std::size_t tail_ = 0;
 };
 
 }  // namespace velmar::console

@@ -52,6 +52,14 @@ std::string cols(std::string_view line, int from, int to) {
   return out;
 }
 
+std::string_view field(std::string_view line, int from, int to) {
+  const int size = static_cast<int>(line.size());
+  from = std::max(from, 1);
+  to = std::min(to, size);
+  if (to < from) return {};
+  return line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+}
+
 char col(std::string_view line, int c) {
   return (c >= 1 && c <= static_cast<int>(line.size())) ? line[c - 1] : ' ';
 }

@@ -33,6 +33,10 @@ std::string fixed(std::string_view text, std::size_t len);
 // the line read as blanks, so the result is always to-from+1 long.
 std::string cols(std::string_view line, int from, int to);
 
+// Columns from..to of a line as far as the line reaches (no padding): for
+// numeric fields, where the blanks past the end would be ignored anyway.
+std::string_view field(std::string_view line, int from, int to);
+
 // Character at 1-based column c, blank past the end of the line.
 char col(std::string_view line, int c);
 

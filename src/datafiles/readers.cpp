@@ -120,11 +120,11 @@ bool compact_series(console::Console& con, console::LineSource& file, std::strin
   // No room for the length or the first year: not a header.
   const int year_from = std::max(first + 2, second - 8);
   if (first < 2 || year_from > second - 1) return false;
-  const auto length = read_int(cols(line, std::max(1, first - 8), first - 1));
+  const auto length = read_int(console::field(line, std::max(1, first - 8), first - 1));
   if (!length) return false;
-  const auto year = read_int(cols(line, year_from, second - 1));
+  const auto year = read_int(console::field(line, year_from, second - 1));
   if (!year) return false;
-  const auto e = read_int(cols(line, L - 11, L - 9));
+  const auto e = read_int(console::field(line, L - 11, L - 9));
   if (!e) return false;
 
   rec.id = console::fixed(cols(line, second + 3, L - 11), 8);
@@ -148,7 +148,7 @@ bool compact_series(console::Console& con, console::LineSource& file, std::strin
       }
       for (int k = 0; k < fmt->count && got < n; ++k) {
         const int c0 = 1 + k * fmt->width;
-        const auto v = read_real(cols(vline, c0, c0 + fmt->width - 1), fmt->decimals);
+        const auto v = read_real(console::field(vline, c0, c0 + fmt->width - 1), fmt->decimals);
         if (!v) {
           say(con, kReadError);
           failed = true;
@@ -170,8 +170,8 @@ bool compact_series(console::Console& con, console::LineSource& file, std::strin
 // column 25. Returns false when the line is passed over.
 bool free_series(console::Console& con, console::LineSource& file, const std::string& line, SeriesRecord& rec,
                  ValueBuffer& values) {
-  const auto length = read_int(cols(line, 10, 17));
-  const auto year = read_int(cols(line, 18, 25));
+  const auto length = read_int(console::field(line, 10, 17));
+  const auto year = read_int(console::field(line, 18, 25));
   if (!length || !year) return false;
   rec.id = cols(line, 2, 9);
   if (*length <= 0) return false;
@@ -210,23 +210,23 @@ bool parse_data_line(const std::string& line, bool index, DataLine& d) {
   if (index) {
     const bool minus = col(line, 6) == '-';
     d.id = console::fixed(cols(line, 1, minus ? 5 : 6), 8);
-    year = minus ? read_int(cols(line, 6, 10)) : read_int(cols(line, 7, 10));
+    year = minus ? read_int(console::field(line, 6, 10)) : read_int(console::field(line, 7, 10));
     from = 11, step = 7, width = 4, decimals = 3;
   } else {
     const bool minus = col(line, 8) == '-';
     d.id = console::fixed(cols(line, 1, minus ? 7 : 8), 8);
-    year = minus ? read_int(cols(line, 8, 12)) : read_int(cols(line, 9, 12));
+    year = minus ? read_int(console::field(line, 8, 12)) : read_int(console::field(line, 9, 12));
     from = 13, step = 6, width = 6, decimals = 2;
   }
   if (!year) return false;
   d.year = *year;
   for (int k = 1; k <= 10; ++k) {
     const int c0 = from + step * (k - 1);
-    const auto v = read_real(cols(line, c0, c0 + width - 1), decimals);
+    const auto v = read_real(console::field(line, c0, c0 + width - 1), decimals);
     if (!v) return false;
     d.value[k] = *v;
     // The sample count must be numeric; it is not kept.
-    if (index && !read_int(cols(line, c0 + 4, c0 + 6))) return false;
+    if (index && !read_int(console::field(line, c0 + 4, c0 + 6))) return false;
   }
   return true;
 }
