@@ -1,23 +1,12 @@
 // DATR over arbitrary file text, series after series until no series.
-#include <cstdlib>
-
 #include "datafiles/readers.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmar;
-  fuzz::Session s;
-  auto file = console::LineFile::from_text(fuzz::as_text(data, size));
-  if (!file) return 0;
-  datafiles::ValueBuffer values;
-  fuzz::normal_ends([&] {
-    for (int k = 0; k < fuzz::kMaxCalls; ++k) {
-      datafiles::SeriesRecord rec;
-      datafiles::DATR(s.con, *file, rec, values);
-      // The value buffer's capacity is never exceeded, nor the field widths.
-      if (rec.length > datafiles::kMaxValues || rec.id.size() != 8) std::abort();
-      if (rec.length < 1) break;
-    }
+  fuzz::read_every_series(data, size, [](console::Console& con, console::LineSource& file,
+                                         datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values) {
+    datafiles::DATR(con, file, rec, values);
   });
   return 0;
 }

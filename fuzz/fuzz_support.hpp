@@ -2,6 +2,7 @@
 // empty keyboard, and a sink that drops records.
 #pragma once
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "console/console.hpp"
 #include "console/lines.hpp"
 #include "console/stop.hpp"
+#include "datafiles/series.hpp"
 
 namespace velmar::fuzz {
 
@@ -41,5 +43,23 @@ void normal_ends(F&& body) {
 // The real program caps a pass at 600 series; keep hangs visible by
 // bounding the loop a little above that.
 inline constexpr int kMaxCalls = 2000;
+
+// Reads series after series from the input as file text until no series,
+// checking that no record ever exceeds the value buffer or its field width.
+template <class Reader>
+void read_every_series(const std::uint8_t* data, std::size_t size, Reader read) {
+  Session s;
+  auto file = console::LineFile::from_text(as_text(data, size));
+  if (!file) return;
+  datafiles::ValueBuffer values;
+  normal_ends([&] {
+    for (int k = 0; k < kMaxCalls; ++k) {
+      datafiles::SeriesRecord rec;
+      read(s.con, *file, rec, values);
+      if (rec.length > datafiles::kMaxValues || rec.id.size() != 8) std::abort();
+      if (rec.length < 1) break;
+    }
+  });
+}
 
 }  // namespace velmar::fuzz
