@@ -38,6 +38,7 @@ struct ColourRecord {
 inline constexpr int kDataUnit = 1;
 inline constexpr int kNewUnit = 2;
 inline constexpr int kReportUnit = 3;
+inline constexpr int kLogUnit = 4;
 inline constexpr int kReplyScratchUnit = 9;
 
 struct Unit {

@@ -66,7 +66,7 @@ void LineFile::seek_to(long offset) {
 
 void LineFile::to_reading() {
   if (writing_) {
-    std::fflush(f_);
+    if (std::fflush(f_) != 0) write_failed_ = true;
     writing_ = false;
     seek_to(pos_);
   }
@@ -146,7 +146,7 @@ void LineFile::back() {
 }
 
 void LineFile::rewind() {
-  if (writing_) std::fflush(f_);
+  if (writing_ && std::fflush(f_) != 0) write_failed_ = true;
   writing_ = false;
   read_error_ = false;
   seek_to(0);
@@ -174,16 +174,20 @@ void LineFile::put(const Records& records) {
   to_writing();
   for (std::size_t k = 0; k < records.lines.size(); ++k) {
     const std::string& r = records.lines[k];
-    std::fwrite(r.data(), 1, r.size(), f_);
-    if (!(records.keep_open && k + 1 == records.lines.size())) std::fwrite("\r\n", 1, 2, f_);
+    if (std::fwrite(r.data(), 1, r.size(), f_) != r.size()) write_failed_ = true;
+    if (!(records.keep_open && k + 1 == records.lines.size()) && std::fwrite("\r\n", 1, 2, f_) != 2)
+      write_failed_ = true;
   }
 }
 
 void LineFile::write_raw(std::string_view bytes) {
   to_writing();
-  std::fwrite(bytes.data(), 1, bytes.size(), f_);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) write_failed_ = true;
 }
 
-void LineFile::flush() { std::fflush(f_); }
+bool LineFile::flush() {
+  if (writing_ && std::fflush(f_) != 0) write_failed_ = true;
+  return !write_failed_;
+}
 
 }  // namespace velmar::console

@@ -54,7 +54,8 @@ class LineFile final : public LineSource, public RecordSink {
   // Each record is followed by CR LF, except the last of a layout ending in $.
   void put(const Records& records) override;
   void write_raw(std::string_view bytes);
-  void flush();
+  // False once anything written could not reach the file (a full disk).
+  bool flush();
   const std::string& path() const { return path_; }
   bool is_scratch() const { return path_.empty(); }
 
@@ -73,6 +74,7 @@ class LineFile final : public LineSource, public RecordSink {
   long line_no_ = 0;
   bool writing_ = false;
   bool read_error_ = false;
+  bool write_failed_ = false;
   // Read-ahead: buf_[head_, tail_) holds the bytes from pos_ on.
   std::string buf_;
   std::size_t head_ = 0;

@@ -104,8 +104,9 @@ void run(Console& con) {
   console::OPENFL(con, console::kNewUnit, new_name, 0, "?LSelected series");
 
   std::string log_name;
-  std::unique_ptr<LineFile> log_file = open_log(con, new_name, log_name);
-  LineFile& log = *log_file;
+  // The log joins the units so that every end of the run closes it.
+  con.unit(console::kLogUnit).file = open_log(con, new_name, log_name);
+  LineFile& log = *con.unit(console::kLogUnit).file;
 
   auto tables = std::make_unique<RunState>();
   RunState& t = *tables;

@@ -42,8 +42,16 @@ int main(int argc, char** argv) {
       con.screen.raw(std::string(" >> Internal error: ") + e.what() + "\r\n");
       status = 2;
     }
+    // A file that could not be written whole (a full disk) is no success.
+    for (auto& [number, unit] : con.units) {
+      if (unit.file && !unit.file->is_scratch() && !unit.file->flush()) {
+        con.screen.end_line();
+        con.screen.raw(" >> The file " + unit.file->path() + " could not be written completely\r\n");
+        status = 1;
+      }
+    }
     con.screen.flush();
-    con.units.clear();  // every file flushed and closed; scratch files vanish
+    con.units.clear();  // every file closed; scratch files vanish
   }
   std::cout.flush();
   return status;
