@@ -10,15 +10,25 @@ LineFile::~LineFile() {
   if (f_) std::fclose(f_);
 }
 
-std::unique_ptr<LineFile> LineFile::open_existing(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return nullptr;
-  // A folder opens for reading on POSIX but holds no lines: refuse it.
+namespace {
+
+// Only plain files: a folder opens for reading on POSIX but holds no lines,
+// and a device such as /dev/zero or /dev/full reads without end, which
+// would hang any pass over the file.
+std::FILE* plain_file_only(std::FILE* f) {
   struct stat st {};
-  if (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (f && (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
     std::fclose(f);
     return nullptr;
   }
+  return f;
+}
+
+}  // namespace
+
+std::unique_ptr<LineFile> LineFile::open_existing(const std::string& path) {
+  std::FILE* f = plain_file_only(std::fopen(path.c_str(), "rb"));
+  if (!f) return nullptr;
   return std::unique_ptr<LineFile>(new LineFile(f, path));
 }
 
@@ -34,6 +44,9 @@ std::unique_ptr<LineFile> LineFile::create_new(const std::string& path) {
 }
 
 std::unique_ptr<LineFile> LineFile::create_or_replace(const std::string& path) {
+  // The new file is read back after it is written: it must be a plain file.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
   std::FILE* f = std::fopen(path.c_str(), "w+b");
   if (!f) return nullptr;
   return std::unique_ptr<LineFile>(new LineFile(f, path));

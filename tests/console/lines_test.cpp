@@ -3,6 +3,9 @@
 #include "console/lines.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -94,11 +97,27 @@ TEST(LineFile, WrittenRecordsReadBackAfterRewind) {
   EXPECT_EQ(all_lines(*f), (std::vector<std::string>{"first", "  7"}));
 }
 
-TEST(LineFile, WriteToAFullDiskIsReported) {
-  auto f = LineFile::create_or_replace("/dev/full");
-  if (!f) GTEST_SKIP() << "no /dev/full here";
+TEST(LineFile, WriteThatCannotReachTheDiskIsReported) {
+  // A file-size limit makes the writes fail as a full disk would.
+  auto f = LineFile::scratch();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   for (int i = 0; i < 2000; ++i) write(*f, "A", std::string(100, 'x'));
-  EXPECT_FALSE(f->flush());
+  const bool flushed = f->flush();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(flushed);
+}
+
+TEST(LineFile, DevicesAreNotFiles) {
+  // /dev/zero would read without end; /dev/full cannot be read back.
+  EXPECT_EQ(LineFile::open_existing("/dev/zero"), nullptr);
+  EXPECT_EQ(LineFile::create_or_replace("/dev/full"), nullptr);
+  EXPECT_EQ(LineFile::open_existing("/"), nullptr);
 }
 
 TEST(LineFile, ReadOnlyFileFlushesClean) {
