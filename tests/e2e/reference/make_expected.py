@@ -55,6 +55,18 @@ RUNS = {
         data='mixed.rwl', code='M', report=None, new='mixedall.cmp',
         target=3, include=15, exclude=0,
         replies=['', 'mixed.rwl', '', '', 'mixedall.cmp', 'T', '3', '', '15', '']),
+    'three1': dict(
+        data='three_sites.crn', code='I', report=None, new='three1.cmp',
+        target=1, include=0, exclude=0,
+        replies=['', 'three_sites.crn', '', '', 'three1.cmp', 'T', '1', '', '', '']),
+    'gprwlsel': dict(
+        data='gprwl.cmp', code='C', report=None, new='gprwlsel.cmp',
+        target=20, include=0, exclude=0,
+        replies=['', 'gprwl.cmp', '', '', 'gprwlsel.cmp', '', '', '']),
+    'wa082t8': dict(
+        data='wa082.rwl', code='M', report=None, new='wa082t8.cmp',
+        target=8, include=250, exclude=100, weights=(1.0, 1.5, 0.5),
+        replies=['', 'wa082.rwl', '', '', 'wa082t8.cmp', 'T', '8', '', '250', '100']),
 }
 
 
