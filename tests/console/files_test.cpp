@@ -199,7 +199,9 @@ TEST_P(Overwrite, AsksBeforeReplacing) {
   EXPECT_EQ(name, c.name_field);
   EXPECT_EQ(file_bytes(work_ / "out.txt"), c.out_after);
   EXPECT_EQ(file_bytes(work_ / "taken.txt"), c.other && std::string(c.other) == "taken.txt" ? "new\r\n" : "kept\r\n");
-  if (c.other) EXPECT_EQ(file_bytes(work_ / c.other), "new\r\n");
+  if (c.other) {
+    EXPECT_EQ(file_bytes(work_ / c.other), "new\r\n");
+  }
   EXPECT_NE(screen().find("Cannot open new file out.txt     2\r\n"
                           "Overwrite existing file or give new file name\r\n"
                           "Overwrite existing file?  <Y>/N => "),

@@ -73,7 +73,9 @@ constexpr const char* kOnly600 = ">> Only the first 600 series of the data file 
 void expect_stopped_before_selection(const Outcome& r) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.screen.find("Option or <CR> to proceed"), std::string::npos) << r.screen;
-  if (r.exists("sel.cmp")) EXPECT_EQ(r.file("sel.cmp"), "");
+  if (r.exists("sel.cmp")) {
+    EXPECT_EQ(r.file("sel.cmp"), "");
+  }
 }
 
 TEST_P(Capacity, SixHundredSeriesAreAllReadWithoutAWord) {

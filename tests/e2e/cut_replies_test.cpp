@@ -48,9 +48,10 @@ TEST_P(CutReplies, EveryCutEndsAtTheKeyboardAndKeepsItsFiles) {
     EXPECT_EQ(r.exists("ca533sel.LOG"), named);
     EXPECT_EQ(r.exists("ca533sel.cmp"), named);
     EXPECT_TRUE(r.exists("ca533.rwl"));
-    if (named)
+    if (named) {
       EXPECT_EQ(r.file("ca533sel.LOG").rfind("PROGRAM VELMAR: Selection of series for length and sample depth\r\n", 0),
                 0u);
+    }
   }
 }
 
