@@ -13,12 +13,14 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Digits with an optional sign; empty digits mean zero when allow_empty.
+// Digits with an optional sign; an empty text means zero when allow_empty.
+// A sign needs digits after it.
 std::optional<std::int32_t> parse_int(std::string_view s, bool allow_empty) {
+  if (s.empty()) return allow_empty ? std::optional<std::int32_t>(0) : std::nullopt;
   std::size_t i = 0;
   bool neg = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-  if (i == s.size() && !allow_empty) return std::nullopt;
+  if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
+  if (i == s.size()) return std::nullopt;
   long long v = 0;
   for (; i < s.size(); ++i) {
     if (!is_digit(s[i])) return std::nullopt;
@@ -31,9 +33,10 @@ std::optional<std::int32_t> parse_int(std::string_view s, bool allow_empty) {
   return static_cast<std::int32_t>(v);
 }
 
-// [sign] digits [. digits] [exponent]; the exponent is E or D with an
-// optional sign, or a bare sign. implied applies when no point is written.
-std::optional<float> parse_real(std::string_view s, int implied, bool allow_empty) {
+// [sign] digits [. digits] [exponent]; the exponent (replies only) is E or D
+// with an optional sign, or a bare sign. implied applies when no point is
+// written.
+std::optional<float> parse_real(std::string_view s, int implied, bool allow_empty, bool allow_exponent) {
   std::size_t i = 0;
   std::string text;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
@@ -56,11 +59,12 @@ std::optional<float> parse_real(std::string_view s, int implied, bool allow_empt
     }
   }
   if (mant_digits == 0) {
-    if (i == s.size() && allow_empty && !point) return 0.0f;
+    if (s.empty() && allow_empty) return 0.0f;
     return std::nullopt;
   }
   long long exp = 0;
   if (i < s.size()) {
+    if (!allow_exponent) return std::nullopt;
     char c = s[i];
     std::string_view rest;
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
@@ -166,7 +170,7 @@ std::optional<std::int32_t> read_int(std::string_view field) {
   bool negative = false;
   std::uint64_t digits = 0;
   int count = 0;
-  if (plain_digits(field, negative, digits, count)) {
+  if (plain_digits(field, negative, digits, count) && count > 0) {
     if (digits > (negative ? 2147483648ULL : 2147483647ULL)) return std::nullopt;
     return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits));
   }
@@ -177,11 +181,10 @@ std::optional<float> read_real(std::string_view field, int implied_decimals) {
   bool negative = false;
   std::uint64_t digits = 0;
   int count = 0;
-  if (plain_digits(field, negative, digits, count)) {
-    if (count == 0) return 0.0f;  // blank, or a sign alone
+  if (plain_digits(field, negative, digits, count) && count > 0) {
     if (auto f = nearest_float(digits, implied_decimals)) return negative ? -*f : *f;
   }
-  return parse_real(without_blanks(field), implied_decimals, true);
+  return parse_real(without_blanks(field), implied_decimals, true, false);
 }
 
 FreeRead read_free_int(std::string_view text, std::int32_t& value) {
@@ -198,7 +201,7 @@ FreeRead read_free_real(std::string_view text, float& value) {
   std::string_view token;
   FreeRead r = first_token(text, token);
   if (r != FreeRead::Value) return r;
-  auto v = parse_real(token, 0, false);
+  auto v = parse_real(token, 0, false, true);
   if (!v) return FreeRead::Bad;
   value = *v;
   return FreeRead::Value;

@@ -13,8 +13,9 @@ namespace velmar::console {
 std::optional<std::int32_t> read_int(std::string_view field);
 
 // A real field with `implied_decimals` implied decimals: the digits are
-// divided by 10^implied_decimals unless a decimal point is written. An
-// exponent (E, D, or a sign after the digits) is accepted.
+// divided by 10^implied_decimals unless a decimal point is written. Blanks
+// are ignored, an all-blank field is 0, a sign may precede the digits;
+// anything else (an exponent, a sign alone) cannot be read.
 std::optional<float> read_real(std::string_view field, int implied_decimals = 0);
 
 enum class FreeRead {

@@ -27,6 +27,8 @@ class LineSource {
   virtual long line_number() const = 0;
   // True when a line after the current position holds a significant character.
   virtual bool more_text_follows() = 0;
+  // True when the last read_line failed on a read error, not at the end.
+  virtual bool read_failed() const { return false; }
 };
 
 class LineFile final : public LineSource, public RecordSink {
@@ -50,6 +52,7 @@ class LineFile final : public LineSource, public RecordSink {
   void rewind() override;
   long line_number() const override { return line_no_; }
   bool more_text_follows() override;
+  bool read_failed() const override { return read_error_; }
 
   // Each record is followed by CR LF, except the last of a layout ending in $.
   void put(const Records& records) override;

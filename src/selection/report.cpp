@@ -7,6 +7,7 @@
 
 #include "console/fields.hpp"
 #include "console/files.hpp"
+#include "console/stop.hpp"
 #include "console/text.hpp"
 
 namespace velmar::selection {
@@ -51,6 +52,8 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
       break;
     }
   }
+  if (!found && file.read_failed())
+    throw console::Failure{" >> Input error in MERIDAX output file " + console::trimmed(name)};
 
   while (found && file.read_line(line)) {
     ++r.lines_read;

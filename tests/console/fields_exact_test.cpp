@@ -37,8 +37,6 @@ TEST(FieldsExact, HalfwayQuotientsAreRoundedToEven) {
   // 16777217 lies halfway between two floats: the tie goes to even.
   EXPECT_EQ(*read_real("16777217", 0), 16777216.0f);
   EXPECT_EQ(*read_real("16777219", 0), 16777220.0f);
-  EXPECT_EQ(*read_real("-", 2), 0.0f);
-  EXPECT_FALSE(std::signbit(*read_real("   -", 2)));
   EXPECT_TRUE(std::signbit(*read_real("-0", 2)));
 }
 

@@ -120,6 +120,17 @@ TEST(NewFile, RefusedOverwriteLeavesTheFileAndTheLogNamesTheFileWritten) {
   EXPECT_NE(r.file("other.cmp").find("=N"), std::string::npos);
 }
 
+TEST(Report, ReadErrorWhileSearchingEndsTheRunWithAnError) {
+  // Reading a process's memory from offset 0 fails at once with an I/O error.
+  Folder f;
+  f.copy_in(shared_data("ca533.rwl"));
+  Outcome r = f.run(through_files("ca533.rwl", "sel.cmp", "/proc/self/mem") + "\n\n\n");
+  EXPECT_EQ(r.status, 1) << r.screen;
+  EXPECT_NE(r.screen.find("\r\n >> Input error in MERIDAX output file /proc/self/mem\r\n"), std::string::npos)
+      << r.screen;
+  EXPECT_EQ(r.screen.find("lines read from MERIDAX output"), std::string::npos);
+}
+
 TEST(Selection, TargetAboveEveryDepthSelectsAllAndLeavesNoNewFile) {
   Folder f;
   f.copy_in(shared_data("ca533.rwl"));

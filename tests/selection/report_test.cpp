@@ -90,12 +90,14 @@ TEST(Report, PartSevenMustLieInTheFirstTwentyColumns) {
 TEST(Report, LinesThatAreNotSeriesAreSkippedSilently) {
   std::string text = kHead + "ABCD heading with letters\r\n" + "   0 zero is not a series\r\n" +
                      series_line(1, "A", 1600, 1700, "  .5", " .2") + "   2 B       16x0 1700    101\r\n" +
+                     series_line(2, "E", 1600, 1700, "  1E-1", " .2") + series_line(2, "S", 1600, 1700, "  .5", "  - ") +
                      series_line(2, "B", 1600, 1700, "  .5", " .2");
   Report rep(text);
   ReportResult r = rep.run();
   EXPECT_EQ(r.series, 2);
   EXPECT_EQ(rep.out.str().find(">>"), std::string::npos);
-  EXPECT_EQ(r.lines_read, 6 + 5);
+  EXPECT_EQ(r.lines_read, 6 + 7);
+  EXPECT_EQ(rep.rows[2].id, "B       ");
 }
 
 TEST(Report, TotalLineThatIsNotASeriesLineDoesNotEndTheTable) {
