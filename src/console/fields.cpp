@@ -119,10 +119,6 @@ FreeRead first_token(std::string_view text, std::string_view& token) {
   return FreeRead::Value;
 }
 
-}  // namespace
-
-namespace {
-
 // The common field: blanks, an optional sign, at most 15 digits, nothing
 // else. Returns false for anything else, which the general reader takes.
 bool plain_digits(std::string_view field, bool& negative, std::uint64_t& digits, int& count) {

@@ -128,24 +128,23 @@ bool LineFile::read_line(std::string& line) {
     pos_ += static_cast<long>(n);
     int c = peek(0);
     if (c < 0) break;  // the last line has no line end
-    if (n < avail || c == '\n' || c == '\r') {
-      if (c == '\n') {
-        ++head_;
-        ++pos_;
-        break;
-      }
-      if (c == '\r') {
-        // A run of CRs before an LF is one line end; otherwise the first CR
-        // alone ends the line.
-        std::size_t run = 1;
-        int d = peek(run);
-        while (d == '\r') d = peek(++run);
-        std::size_t take = d == '\n' ? run + 1 : 1;
-        head_ += take;
-        pos_ += static_cast<long>(take);
-        break;
-      }
+    if (c == '\n') {
+      ++head_;
+      ++pos_;
+      break;
     }
+    if (c == '\r') {
+      // A run of CRs before an LF is one line end; otherwise the first CR
+      // alone ends the line.
+      std::size_t run = 1;
+      int d = peek(run);
+      while (d == '\r') d = peek(++run);
+      std::size_t take = d == '\n' ? run + 1 : 1;
+      head_ += take;
+      pos_ += static_cast<long>(take);
+      break;
+    }
+    // Otherwise the read-ahead ran out inside the line: go on with the refill.
   }
   ++line_no_;
   return !read_error_;
