@@ -7,6 +7,7 @@
 
 #include "capacity_files.hpp"
 #include "console/console.hpp"
+#include "console/console_diagnostics.hpp"
 #include "console/lines.hpp"
 #include "datafiles/readers.hpp"
 
@@ -26,6 +27,7 @@ void read_whole_file(benchmark::State& state, Reader reader) {
   std::ostringstream out;
   std::istringstream in;
   console::Console con(out, in);
+  console::ConsoleDiagnostics diag(con);
   auto values = std::make_unique<datafiles::ValueBuffer>();
   long long rings = 0;
   for (auto _ : state) {
@@ -34,9 +36,9 @@ void read_whole_file(benchmark::State& state, Reader reader) {
     for (;;) {
       datafiles::SeriesRecord rec;
       switch (reader) {
-        case Reader::Datr: datafiles::DATR(con, *file, rec, *values); break;
-        case Reader::TrrwMr: datafiles::TRRW(con, *file, rec, *values, "MR"); break;
-        case Reader::TrrwIr: datafiles::TRRW(con, *file, rec, *values, "IR"); break;
+        case Reader::Datr: datafiles::DATR(diag, *file, rec, *values); break;
+        case Reader::TrrwMr: datafiles::TRRW(diag, *file, rec, *values, datafiles::DecadeLayout::Measurement); break;
+        case Reader::TrrwIr: datafiles::TRRW(diag, *file, rec, *values, datafiles::DecadeLayout::Index); break;
       }
       if (rec.length < 1) break;
       ++series;

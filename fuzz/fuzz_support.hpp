@@ -1,5 +1,5 @@
 // Shared pieces of the fuzz targets: a console on string streams with an
-// empty keyboard, and a sink that drops records.
+// empty keyboard, reader diagnostics and a sink that drop what they get.
 #pragma once
 #include <cstddef>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/diagnostics.hpp"
 #include "console/lines.hpp"
 #include "console/stop.hpp"
 #include "datafiles/series.hpp"
@@ -18,6 +19,12 @@ namespace velmar::fuzz {
 
 struct DropSink final : console::RecordSink {
   void put(const console::Records&) override {}
+};
+
+// Drops the readers' screen lines; the fatal form stops as in a run.
+struct QuietDiagnostics final : console::Diagnostics {
+  void line(std::string_view) override {}
+  [[noreturn]] void fatal(std::string_view message) override { throw console::Stop{std::string(message)}; }
 };
 
 struct Session {
@@ -48,14 +55,14 @@ inline constexpr int kMaxCalls = 2000;
 // checking that no record ever exceeds the value buffer or its field width.
 template <class Reader>
 void read_every_series(const std::uint8_t* data, std::size_t size, Reader read) {
-  Session s;
+  QuietDiagnostics diag;
   auto file = console::LineFile::from_text(as_text(data, size));
   if (!file) return;
   datafiles::ValueBuffer values;
   normal_ends([&] {
     for (int k = 0; k < kMaxCalls; ++k) {
       datafiles::SeriesRecord rec;
-      read(s.con, *file, rec, values);
+      read(diag, *file, rec, values);
       if (rec.length > datafiles::kMaxValues || rec.id.size() != 8) std::abort();
       if (rec.length < 1) break;
     }

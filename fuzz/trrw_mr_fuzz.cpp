@@ -1,12 +1,12 @@
-// TRRW in mode "MR" over arbitrary file text, series after series.
+// TRRW in the measurement layout over arbitrary file text, series after series.
 #include "datafiles/readers.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmar;
-  fuzz::read_every_series(data, size, [](console::Console& con, console::LineSource& file,
+  fuzz::read_every_series(data, size, [](console::Diagnostics& diag, console::LineSource& file,
                                          datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values) {
-    datafiles::TRRW(con, file, rec, values, "MR");
+    datafiles::TRRW(diag, file, rec, values, datafiles::DecadeLayout::Measurement);
   });
   return 0;
 }

@@ -40,16 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   file->rewind();
-  fuzz::Session s;
+  fuzz::QuietDiagnostics diag;
   datafiles::SeriesRecord rec;
   auto back = std::make_unique<datafiles::ValueBuffer>();
-  datafiles::DATR(s.con, *file, rec, *back);
+  datafiles::DATR(diag, *file, rec, *back);
   if (rec.length != n || rec.first_year != first || rec.id != id) std::abort();
   const double tolerance = bound * 1e-4;
   for (int i = 1; i <= n; ++i)
     if (!(std::fabs(double((*back)[i]) - double((*values)[i])) <= tolerance)) std::abort();
   datafiles::SeriesRecord next;
-  datafiles::DATR(s.con, *file, next, *back);
+  datafiles::DATR(diag, *file, next, *back);
   if (next.length != 0) std::abort();
   return 0;
 }

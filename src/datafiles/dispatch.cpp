@@ -1,5 +1,6 @@
 #include "datafiles/dispatch.hpp"
 
+#include "console/console_diagnostics.hpp"
 #include "console/text.hpp"
 #include "datafiles/format_dialog.hpp"
 #include "datafiles/readers.hpp"
@@ -10,11 +11,12 @@ void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& val
   rec.length = 0;
   const char code = con.unit(unit).format_code;
   console::LineFile& file = con.file(unit);
+  console::ConsoleDiagnostics diag(con);
   switch (code) {
-    case code::Compact: DATR(con, file, rec, values); return;
+    case code::Compact: DATR(diag, file, rec, values); return;
     case code::Measurement:
-    case code::Thousandths: TRRW(con, file, rec, values, "MR"); return;
-    case code::Index: TRRW(con, file, rec, values, "IR"); return;
+    case code::Thousandths: TRRW(diag, file, rec, values, DecadeLayout::Measurement); return;
+    case code::Index: TRRW(diag, file, rec, values, DecadeLayout::Index); return;
     default: break;
   }
   // No reader serves this layout: ask again; this call delivers nothing.

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "console/fields.hpp"
-#include "console/reply.hpp"
 #include "console/stop.hpp"
 #include "console/text.hpp"
 
@@ -22,8 +21,6 @@ namespace {
 
 constexpr std::string_view kEofUnexpected = ">> Sbr DATR:  EOF unexpected";
 constexpr std::string_view kReadError = ">> Sbr DATR:  Read error";
-
-void say(console::Console& con, std::string_view message) { console::write(con.screen, "1X, A", message); }
 
 // A read that delivers no series must not show the previous one.
 void no_series(SeriesRecord& rec) {
@@ -103,7 +100,7 @@ bool take_free(std::string_view text, ValueBuffer& values, int& got, int wanted)
 
 // Compact header at line (last significant column L). Returns false when the
 // line carries no series and the search goes on.
-bool compact_series(console::Console& con, console::LineSource& file, std::string line, int L, bool older,
+bool compact_series(console::Diagnostics& diag, console::LineSource& file, std::string line, int L, bool older,
                     SeriesRecord& rec, ValueBuffer& values) {
   if (L < 12) return false;
   if (older) {
@@ -143,14 +140,14 @@ bool compact_series(console::Console& con, console::LineSource& file, std::strin
     bool failed = false;
     while (got < n && !failed) {
       if (!read_series_line(file, vline)) {
-        say(con, kEofUnexpected);
+        diag.line(kEofUnexpected);
         break;
       }
       for (int k = 0; k < fmt->count && got < n; ++k) {
         const int c0 = 1 + k * fmt->width;
         const auto v = read_real(console::field(vline, c0, c0 + fmt->width - 1), fmt->decimals);
         if (!v) {
-          say(con, kReadError);
+          diag.line(kReadError);
           failed = true;
           break;
         }
@@ -158,7 +155,7 @@ bool compact_series(console::Console& con, console::LineSource& file, std::strin
       }
     }
   } else {
-    say(con, kReadError);
+    diag.line(kReadError);
   }
   // The scale belongs to every value read, even when the series was cut short.
   for (int i = 1; i <= got; ++i) values[i] = scaled(values[i], *e);
@@ -168,7 +165,7 @@ bool compact_series(console::Console& con, console::LineSource& file, std::strin
 
 // Free-form header "|" id(2-9) length(10-17) first year(18-25), values after
 // column 25. Returns false when the line is passed over.
-bool free_series(console::Console& con, console::LineSource& file, const std::string& line, SeriesRecord& rec,
+bool free_series(console::Diagnostics& diag, console::LineSource& file, const std::string& line, SeriesRecord& rec,
                  ValueBuffer& values) {
   const auto length = read_int(console::field(line, 10, 17));
   const auto year = read_int(console::field(line, 18, 25));
@@ -184,12 +181,12 @@ bool free_series(console::Console& con, console::LineSource& file, const std::st
   std::string text = line.size() > 25 ? line.substr(25) : std::string();
   for (;;) {
     if (!take_free(text, values, got, n)) {
-      say(con, kReadError);
+      diag.line(kReadError);
       break;
     }
     if (got >= n) break;
     if (!read_series_line(file, text)) {
-      say(con, kEofUnexpected);
+      diag.line(kEofUnexpected);
       break;
     }
   }
@@ -197,7 +194,7 @@ bool free_series(console::Console& con, console::LineSource& file, const std::st
   return true;
 }
 
-// Data line fields of the measurement ("MR") or index ("IR") layout.
+// Data line fields of the measurement or the index layout.
 struct DataLine {
   std::string id;
   std::int32_t year = 0;
@@ -240,7 +237,7 @@ int years_left(std::int32_t year) {
 
 }  // namespace
 
-void DATR(console::Console& con, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values) {
+void DATR(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values) {
   rec.length = 0;
   std::string line;
   for (;;) {
@@ -253,19 +250,19 @@ void DATR(console::Console& con, console::LineSource& file, SeriesRecord& rec, V
     if (L <= 1) continue;
     const char last = line[L - 1];
     if (last == '~') {
-      if (compact_series(con, file, line, L, false, rec, values)) return;
+      if (compact_series(diag, file, line, L, false, rec, values)) return;
     } else if (line[0] == '|') {
-      if (free_series(con, file, line, rec, values)) return;
+      if (free_series(diag, file, line, rec, values)) return;
     } else if (last == '@') {
-      if (compact_series(con, file, line, L, true, rec, values)) return;
+      if (compact_series(diag, file, line, L, true, rec, values)) return;
     }
     rec.length = 0;
   }
 }
 
-void TRRW(console::Console& con, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values,
-          std::string_view mode) {
-  const bool index = mode == "IR";
+void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values,
+          DecadeLayout layout) {
+  const bool index = layout == DecadeLayout::Index;
   rec.length = 0;
   int data_lines = 0;
   int text_lines = 0;
@@ -288,10 +285,10 @@ void TRRW(console::Console& con, console::LineSource& file, SeriesRecord& rec, V
     if (!parse_data_line(line, index, d)) {
       if (line[L - 1] == '~' || line[0] == '|') {
         file.back();
-        DATR(con, file, rec, values);
+        DATR(diag, file, rec, values);
         return;
       }
-      if (++text_lines > 20) console::fatal(con, ">> Sbr TRRW: Text over 20 lines");
+      if (++text_lines > 20) diag.fatal(">> Sbr TRRW: Text over 20 lines");
       continue;
     }
 

@@ -4,10 +4,13 @@
 
 #include "console/banner.hpp"
 #include "console/colours.hpp"
+#include "console/console_diagnostics.hpp"
 #include "console/files.hpp"
 #include "console/reply.hpp"
 #include "console/stop.hpp"
 #include "console/text.hpp"
+#include "datafiles/dispatch.hpp"
+#include "datafiles/readers.hpp"
 #include "selection/anntab.hpp"
 #include "selection/ranking.hpp"
 #include "selection/report.hpp"
@@ -129,7 +132,11 @@ void run(Console& con) {
     tot.span = tot.last - tot.first + 1;
     rank_report_columns(tot.series, t.rows, t.orders);
   } else {
-    ScanResult s = SPNSCN(con, console::kDataUnit, t.rows, t.values, log);
+    // The data file in its identified layout; its warnings go to the log too.
+    auto read_data = [&con](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values) {
+      datafiles::SERPAS(con, console::kDataUnit, rec, values);
+    };
+    ScanResult s = SPNSCN(con.screen, con.file(console::kDataUnit), read_data, t.rows, t.values, &log);
     tot.first = s.first;
     tot.last = s.last;
     tot.span = s.span;
@@ -174,7 +181,13 @@ void run(Console& con) {
 
   for (int pos = 1; pos <= tot.span; ++pos) tot.minimum_rings += std::min(t.years.depth[pos], p.target);
 
-  ScanResult fresh = SPNSCN(con, console::kNewUnit, t.rows, t.values, log);
+  // The new file, written in the compact layout; it warns nothing.
+  console::ConsoleDiagnostics diag(con);
+  LineFile& new_file = con.file(console::kNewUnit);
+  auto read_new = [&diag, &new_file](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values) {
+    datafiles::DATR(diag, new_file, rec, values);
+  };
+  ScanResult fresh = SPNSCN(con.screen, new_file, read_new, t.rows, t.values, nullptr);
   tot.first = fresh.first;
   tot.last = fresh.last;
   tot.span = fresh.span;

@@ -1,8 +1,10 @@
 // The time-span scan: reads every series of a file once and fills the
 // series table with identifier, first year, last year and length.
 #pragma once
-#include "console/console.hpp"
+#include <functional>
+
 #include "console/layout.hpp"
+#include "console/lines.hpp"
 #include "datafiles/series.hpp"
 #include "selection/tables.hpp"
 
@@ -16,10 +18,13 @@ struct ScanResult {
   std::int32_t rings = 0;
 };
 
-// The data file (kDataUnit) is read in its identified layout; any other
-// unit is the new file, read in the compact layout. For the data file the
-// warnings about series left unread also go to the log.
-ScanResult SPNSCN(console::Console& con, int unit, SeriesTable& rows, datafiles::ValueBuffer& values,
-                  console::RecordSink& log);
+// Reads the next series of the scanned file in its layout.
+using SeriesReader = std::function<void(datafiles::SeriesRecord&, datafiles::ValueBuffer&)>;
+
+// Rewinds the file and reads it with read. When warnings is given (the data
+// file's scan), series left unread are reported on the screen and in it;
+// the new file's scan gives none.
+ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const SeriesReader& read,
+                  SeriesTable& rows, datafiles::ValueBuffer& values, console::RecordSink* warnings);
 
 }  // namespace velmar::selection

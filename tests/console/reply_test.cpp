@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/colours.hpp"
+#include "console/console_diagnostics.hpp"
 #include "console/stop.hpp"
 #include "console_fixture.hpp"
 
@@ -86,6 +87,20 @@ TEST_F(Askrpl, FinalMessageFromColumnTwentyWithTheBell) {
   scheme_m(coloured);
   EXPECT_THROW(fatal(coloured, ">> Sbr TRRW: Text over 20 lines"), Stop);
   EXPECT_EQ(screen(), std::string(19, ' ') + ">> Sbr TRRW: Text over 20 lines" + esc("[0;37;40m") + "\a");
+}
+
+// The readers' messages reach the screen as a line of their own, after an
+// open line; their fatal form is the reply reader's.
+TEST_F(Askrpl, ReaderDiagnosticsOnTheConsole) {
+  Console& con = console("");
+  ConsoleDiagnostics diag(con);
+  write(con.screen, "'+', I5, ' series'", 5);
+  diag.line(">> Sbr DATR:  Read error");
+  EXPECT_EQ(screen(), "\r    5 series\r\n>> Sbr DATR:  Read error");
+  Console& fresh = console("");
+  ConsoleDiagnostics fatal_diag(fresh);
+  EXPECT_THROW(fatal_diag.fatal(">> Sbr TRRW: Text over 20 lines"), Stop);
+  EXPECT_EQ(screen(), std::string(19, ' ') + ">> Sbr TRRW: Text over 20 lines \a");
 }
 
 TEST_F(Askrpl, SlashAloneOrBeforeABlankStopsWithColoursRestored) {

@@ -16,7 +16,7 @@ namespace {
 
 using testing::read_all;
 using testing::Series;
-using testing::TestConsole;
+using testing::TestDiagnostics;
 using testing::text_file;
 
 // A compact header as the writer lays it out, with "~" in column tilde.
@@ -56,22 +56,22 @@ struct Read {
   std::vector<float> values;
 };
 
-Read datr(TestConsole& t, console::LineSource& file) {
+Read datr(TestDiagnostics& t, console::LineSource& file) {
   Read r;
   r.rec.id = "PREVIOUS";
   r.rec.first_year = 1234;
   ValueBuffer values(-1.0f);
-  DATR(t.con, file, r.rec, values);
+  DATR(t, file, r.rec, values);
   for (int k = 1; k <= r.rec.length; ++k) r.values.push_back(values[k]);
   return r;
 }
 
-Read trrw(TestConsole& t, console::LineSource& file, std::string_view mode) {
+Read trrw(TestDiagnostics& t, console::LineSource& file, DecadeLayout mode) {
   Read r;
   r.rec.id = "PREVIOUS";
   r.rec.first_year = 1234;
   ValueBuffer values(-1.0f);
-  TRRW(t.con, file, r.rec, values, mode);
+  TRRW(t, file, r.rec, values, mode);
   for (int k = 1; k <= r.rec.length; ++k) r.values.push_back(values[k]);
   return r;
 }
@@ -94,10 +94,10 @@ const std::string kBad = ">> Sbr DATR:  Read error";
 // ---- DATR ----
 
 TEST(Datr, TextOnlyFileEndsAtOnceWithoutAWord) {
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file("Site text\r\nmore text, no header\r\n\r\nx\r\n");
   expect_no_series(datr(t, *f));
-  EXPECT_EQ(t.out.str(), "");
+  EXPECT_EQ(t.out, "");
 }
 
 struct CompactCase {
@@ -112,13 +112,13 @@ class CompactHeaders : public ::testing::TestWithParam<CompactCase> {};
 
 TEST_P(CompactHeaders, Read) {
   const CompactCase& c = GetParam();
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines(c.file));
   Read r = datr(t, *f);
   EXPECT_EQ(r.rec.id, c.id);
   EXPECT_EQ(r.rec.first_year, c.first);
   expect_values(r.values, c.values);
-  EXPECT_EQ(t.out.str(), "");
+  EXPECT_EQ(t.out, "");
   expect_no_series(datr(t, *f));
 }
 
@@ -160,17 +160,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Datr, FreeFormHeader) {
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines({"|ABC12345      10    1950", "1 2.5 3,4 5", " 6 7 8 9 10"}));
   Read r = datr(t, *f);
   EXPECT_EQ(r.rec.id, "ABC12345");
   EXPECT_EQ(r.rec.first_year, 1950);
   expect_values(r.values, {1, 2.5f, 3, 4, 5, 6, 7, 8, 9, 10});
-  EXPECT_EQ(t.out.str(), "");
+  EXPECT_EQ(t.out, "");
 }
 
 TEST(Datr, FreeFormValuesMayStartOnTheHeaderLineAndLengthZeroIsPassedOver) {
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines({"|EMPTY          0    1950", "|NEXT           3      -5 1.5", "2 3"}));
   Read r = datr(t, *f);
   EXPECT_EQ(r.rec.id, "NEXT    ");
@@ -180,13 +180,13 @@ TEST(Datr, FreeFormValuesMayStartOnTheHeaderLineAndLengthZeroIsPassedOver) {
 
 TEST(Datr, CompactHeaderOfLengthZeroOrLessEndsTheFile) {
   for (int n : {0, -3}) {
-    TestConsole t;
+    TestDiagnostics t;
     auto f = text_file(lines({header(n, 1950, "ZERO", 0, "(80F1.0)"), header(1, 1950, "AFTER", 0, "(80F1.0)"), "1"}));
     Read r = datr(t, *f);
     EXPECT_EQ(r.rec.length, n);
     EXPECT_EQ(r.rec.id, "        ");
     EXPECT_EQ(r.rec.first_year, 0);
-    EXPECT_EQ(t.out.str(), "");
+    EXPECT_EQ(t.out, "");
   }
 }
 
@@ -203,10 +203,10 @@ class CutShortSeries : public ::testing::TestWithParam<CutShort> {};
 // are 0 and those before it carry the scale.
 TEST_P(CutShortSeries, ReturnsTheHeaderLength) {
   const CutShort& c = GetParam();
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines(c.file));
   Read r = datr(t, *f);
-  EXPECT_EQ(t.out.str(), c.message);
+  EXPECT_EQ(t.out, c.message);
   expect_values(r.values, c.values);
 }
 
@@ -225,22 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Datr, AfterACutShortSeriesTheNextCallEnds) {
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines({header(4, 1950, "A", -2, "(2F3.0)"), "123 45"}));
   Read r = datr(t, *f);
   EXPECT_EQ(r.rec.length, 4);
   expect_no_series(datr(t, *f));
-  EXPECT_EQ(t.out.str(), kEof);
+  EXPECT_EQ(t.out, kEof);
 }
 
 TEST(Datr, SeriesBeyondTheBufferStopsTheRun) {
   for (const std::string& h : {header(4097, 1, "  BIG1 ", 0, "(80F1.0)"), std::string("|  BIG1      4097       1")}) {
-    TestConsole t;
+    TestDiagnostics t;
     auto f = text_file(lines({h, std::string(80, '1')}));
     SeriesRecord rec;
     ValueBuffer values;
     try {
-      DATR(t.con, *f, rec, values);
+      DATR(t, *f, rec, values);
       FAIL() << "no stop for " << h;
     } catch (const console::Stop& s) {
       EXPECT_EQ(s.message, " >> Series   BIG1 has more than 4096 values, the capacity of the program");
@@ -249,7 +249,7 @@ TEST(Datr, SeriesBeyondTheBufferStopsTheRun) {
 }
 
 TEST(Datr, ExactlyTheBufferIsRead) {
-  TestConsole t;
+  TestDiagnostics t;
   std::vector<std::string> file{header(4096, 1, "FULL", 0, "(80F1.0)")};
   for (int i = 0; i < 4096 / 80 + 1; ++i) file.push_back(std::string(80, '3'));
   auto f = text_file(lines(file));
@@ -263,59 +263,59 @@ TEST(Datr, ExactlyTheBufferIsRead) {
 TEST(Trrw, MeasurementSeriesFromMidDecade) {
   const std::string first = mr("ABC01", 1596, {101, 102, 103, 104});
   for (int marker : {999, -9999}) {
-    TestConsole t;
+    TestDiagnostics t;
     auto f = text_file(lines({first, mr("ABC01", 1600, {105, marker, 777})}));
-    Read r = trrw(t, *f, "MR");
+    Read r = trrw(t, *f, DecadeLayout::Measurement);
     EXPECT_EQ(r.rec.id, "ABC01   ");
     EXPECT_EQ(r.rec.first_year, 1596);
     const float s = marker == 999 ? 1.0f : 0.1f;
     expect_values(r.values, {1.01f * s, 1.02f * s, 1.03f * s, 1.04f * s, 1.05f * s});
-    expect_no_series(trrw(t, *f, "MR"));
-    EXPECT_EQ(t.out.str(), "");
+    expect_no_series(trrw(t, *f, DecadeLayout::Measurement));
+    EXPECT_EQ(t.out, "");
   }
 }
 
 TEST(Trrw, NegativeYearsCountTheirDecadeBackwards) {
-  TestConsole t;
+  TestDiagnostics t;
   // column 8 holds the minus: identifier 1-7, year 8-12
   auto f = text_file(lines({"G003S  -1653   116   186   190", "G003S  -1650   139    74   999",
                             "G003T  -1640    10    20    30    40    50    60    70    80    90   100",
                             "G003T  -1630  -999"}));
-  Read a = trrw(t, *f, "MR");
+  Read a = trrw(t, *f, DecadeLayout::Measurement);
   EXPECT_EQ(a.rec.id, "G003S   ");
   EXPECT_EQ(a.rec.first_year, -1653);
   expect_values(a.values, {1.16f, 1.86f, 1.9f, 1.39f, 0.74f});
-  Read b = trrw(t, *f, "MR");
+  Read b = trrw(t, *f, DecadeLayout::Measurement);
   EXPECT_EQ(b.rec.first_year, -1640);
   EXPECT_EQ(b.values.size(), 10u);
 }
 
 TEST(Trrw, EndMarkerOnTheFirstLineDeliversNoSeries) {
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines({mr("ABC01", 1600, {999}), mr("ABC02", 1600, {100, 999})}));
-  expect_no_series(trrw(t, *f, "MR"));
+  expect_no_series(trrw(t, *f, DecadeLayout::Measurement));
 }
 
 TEST(Trrw, IndexSeriesStartsPastItsMarkers) {
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines({ir("XYZ", 1590, {9990, 9990, 9990, 9990, 9990, 9990, 1012, 987, 1003, 995}),
                             ir("XYZ", 1600, {1100, 9990, 1200}), ir("NEXT", 1605, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
                             std::string("NEXT  16109990")}));
-  Read r = trrw(t, *f, "IR");
+  Read r = trrw(t, *f, DecadeLayout::Index);
   EXPECT_EQ(r.rec.id, "XYZ     ");
   EXPECT_EQ(r.rec.first_year, 1596);
   expect_values(r.values, {1.012f, 0.987f, 1.003f, 0.995f, 1.1f});
   // n = 5 pairs from pair 6; a 14-character "9990" line ends the series
-  Read next = trrw(t, *f, "IR");
+  Read next = trrw(t, *f, DecadeLayout::Index);
   EXPECT_EQ(next.rec.first_year, 1605);
   expect_values(next.values, {0.006f, 0.007f, 0.008f, 0.009f, 0.010f});
-  expect_no_series(trrw(t, *f, "IR"));
+  expect_no_series(trrw(t, *f, DecadeLayout::Index));
 }
 
 TEST(Trrw, IndexIdentifierOfFiveWithMinusInColumn6) {
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines({"ABCDE-1234" + std::string("1000  5") + "9990  0"}));
-  Read r = trrw(t, *f, "IR");
+  Read r = trrw(t, *f, DecadeLayout::Index);
   EXPECT_EQ(r.rec.id, "ABCDE   ");
   EXPECT_EQ(r.rec.first_year, -1234);
   // -1234 leaves 4 years in its decade: pairs 7-10, all blank (index 0)
@@ -323,10 +323,10 @@ TEST(Trrw, IndexIdentifierOfFiveWithMinusInColumn6) {
 }
 
 TEST(Trrw, ShortLinesAreSkippedAndFourteenOnlyWithTheMarker) {
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines({"12345678", "ABC   16101234", ir("ABC", 1600, {1000, 1001}), "ABC   16101234",
                             ir("ABC", 1610, {1002}), "ABC   16209990", ir("ABC", 1620, {1003})}));
-  Read r = trrw(t, *f, "IR");
+  Read r = trrw(t, *f, DecadeLayout::Index);
   EXPECT_EQ(r.rec.first_year, 1600);
   expect_values(r.values, {1.0f, 1.001f, 0, 0, 0, 0, 0, 0, 0, 0, 1.002f, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 }
@@ -334,19 +334,19 @@ TEST(Trrw, ShortLinesAreSkippedAndFourteenOnlyWithTheMarker) {
 TEST(Trrw, TitleLinesAreSkippedUpToTwenty) {
   std::vector<std::string> title(20, "Site title line of text");
   title.push_back(mr("S1", 1600, {100, 999}));
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines(title));
-  Read r = trrw(t, *f, "MR");
+  Read r = trrw(t, *f, DecadeLayout::Measurement);
   expect_values(r.values, {1.0f});
 }
 
 TEST(Trrw, TheTwentyFirstTextLineEndsTheRun) {
   std::vector<std::string> title(21, "Site title line of text");
   title.push_back(mr("S1", 1600, {100, 999}));
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines(title));
-  EXPECT_THROW(trrw(t, *f, "MR"), console::Stop);
-  EXPECT_NE(t.out.str().find(">> Sbr TRRW: Text over 20 lines"), std::string::npos) << t.out.str();
+  EXPECT_THROW(trrw(t, *f, DecadeLayout::Measurement), console::Stop);
+  EXPECT_NE(t.out.find(">> Sbr TRRW: Text over 20 lines"), std::string::npos) << t.out;
 }
 
 TEST(Trrw, TextCountStartsAfreshWithEachCall) {
@@ -355,37 +355,39 @@ TEST(Trrw, TextCountStartsAfreshWithEachCall) {
     for (int i = 0; i < 15; ++i) file.push_back("# comment line of the series");
     file.push_back(mr("S" + std::to_string(s), 1600, {100, 999}));
   }
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines(file));
-  EXPECT_EQ(read_all(t.con, *f, [](auto& c, auto& fl, auto& rec, auto& v) { TRRW(c, fl, rec, v, "MR"); }).size(), 3u);
+  auto measurement = [](auto& d, auto& fl, auto& rec, auto& v) { TRRW(d, fl, rec, v, DecadeLayout::Measurement); };
+  EXPECT_EQ(read_all(t, *f, measurement).size(), 3u);
 }
 
 TEST(Trrw, CompactSeriesInsideAMeasurementFile) {
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines({mr("M1", 1600, {100, 200}), header(2, 1700, "CMP", -2, "(26F3.0)"), " 11 22",
                             "|FREEFORM       1    1800 5", mr("M2", 1900, {300, 999})}));
-  Read a = trrw(t, *f, "MR");
+  Read a = trrw(t, *f, DecadeLayout::Measurement);
   EXPECT_EQ(a.rec.id, "CMP     ");  // M1's values before the header are dropped
   EXPECT_EQ(a.rec.first_year, 1700);
   expect_values(a.values, {0.11f, 0.22f});
-  Read b = trrw(t, *f, "MR");
+  Read b = trrw(t, *f, DecadeLayout::Measurement);
   EXPECT_EQ(b.rec.id, "FREEFORM");
   expect_values(b.values, {5});
-  Read c = trrw(t, *f, "MR");
+  Read c = trrw(t, *f, DecadeLayout::Measurement);
   EXPECT_EQ(c.rec.id, "M2      ");
   expect_values(c.values, {3.0f});
-  expect_no_series(trrw(t, *f, "MR"));
+  expect_no_series(trrw(t, *f, DecadeLayout::Measurement));
 }
 
 TEST(Trrw, LastSeriesWithoutMarkerIsReturnedAsRead) {
-  for (std::string_view mode : {"MR", "IR"}) {
-    TestConsole t;
-    const std::string last = mode == "MR" ? mr("END", 1609, {250}) : ir("END", 1609, {9990, 9990, 9990, 9990, 9990,
-                                                                                       9990, 9990, 9990, 9990, 250});
+  for (DecadeLayout mode : {DecadeLayout::Measurement, DecadeLayout::Index}) {
+    TestDiagnostics t;
+    const std::string last = mode == DecadeLayout::Measurement
+                                 ? mr("END", 1609, {250})
+                                 : ir("END", 1609, {9990, 9990, 9990, 9990, 9990, 9990, 9990, 9990, 9990, 250});
     auto f = text_file(lines({last}));
     Read r = trrw(t, *f, mode);
-    EXPECT_EQ(r.rec.first_year, 1609) << mode;
-    expect_values(r.values, {mode == "MR" ? 2.5f : 0.25f});
+    EXPECT_EQ(r.rec.first_year, 1609) << static_cast<int>(mode);
+    expect_values(r.values, {mode == DecadeLayout::Measurement ? 2.5f : 0.25f});
     expect_no_series(trrw(t, *f, mode));
   }
 }
@@ -393,10 +395,10 @@ TEST(Trrw, LastSeriesWithoutMarkerIsReturnedAsRead) {
 TEST(Trrw, SeriesBeyondTheBufferStopsTheRun) {
   std::vector<std::string> file{mr("LONG", 1000, std::vector<int>(10, 100))};
   for (int y = 1010; y < 1000 + 4100; y += 10) file.push_back(mr("LONG", y, std::vector<int>(10, 100)));
-  TestConsole t;
+  TestDiagnostics t;
   auto f = text_file(lines(file));
   try {
-    trrw(t, *f, "MR");
+    trrw(t, *f, DecadeLayout::Measurement);
     FAIL() << "no stop";
   } catch (const console::Stop& s) {
     EXPECT_EQ(s.message, " >> Series LONG has more than 4096 values, the capacity of the program");

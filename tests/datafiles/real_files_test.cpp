@@ -15,16 +15,18 @@ namespace {
 using testing::data_file;
 using testing::read_all;
 using testing::Series;
-using testing::TestConsole;
+using testing::TestDiagnostics;
 
 testing::Reader measurement() {
-  return [](auto& con, auto& file, auto& rec, auto& values) { TRRW(con, file, rec, values, "MR"); };
+  return [](auto& diag, auto& file, auto& rec, auto& values) {
+    TRRW(diag, file, rec, values, DecadeLayout::Measurement);
+  };
 }
 testing::Reader index_reader() {
-  return [](auto& con, auto& file, auto& rec, auto& values) { TRRW(con, file, rec, values, "IR"); };
+  return [](auto& diag, auto& file, auto& rec, auto& values) { TRRW(diag, file, rec, values, DecadeLayout::Index); };
 }
 testing::Reader compact() {
-  return [](auto& con, auto& file, auto& rec, auto& values) { DATR(con, file, rec, values); };
+  return [](auto& diag, auto& file, auto& rec, auto& values) { DATR(diag, file, rec, values); };
 }
 
 struct RealFile {
@@ -38,10 +40,10 @@ class RealFiles : public ::testing::TestWithParam<RealFile> {};
 
 TEST_P(RealFiles, ReadBackAsWritten) {
   const RealFile& c = GetParam();
-  TestConsole t;
+  TestDiagnostics t;
   auto file = data_file(c.file);
   ASSERT_TRUE(file) << c.file;
-  const auto got = read_all(t.con, *file, c.layout == 'C' ? compact() : measurement());
+  const auto got = read_all(t, *file, c.layout == 'C' ? compact() : measurement());
   const auto want = testing::expected_values(c.csv);
   ASSERT_FALSE(want.empty());
   ASSERT_EQ(got.size(), want.size()) << c.file;
@@ -54,7 +56,7 @@ TEST_P(RealFiles, ReadBackAsWritten) {
     for (std::size_t k = 0; k < want[i].values.size(); ++k)
       ASSERT_NEAR(got[i].values[k], want[i].values[k], c.tolerance) << "value " << k + 1;
   }
-  EXPECT_EQ(t.out.str(), "") << "no reader message on a sound file";
+  EXPECT_EQ(t.out, "") << "no reader message on a sound file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, RealFiles,
@@ -85,10 +87,10 @@ class IndexFiles : public ::testing::TestWithParam<IndexFile> {};
 
 TEST_P(IndexFiles, StartPastTheMarkers) {
   const IndexFile& c = GetParam();
-  TestConsole t;
+  TestDiagnostics t;
   auto file = data_file(c.file);
   ASSERT_TRUE(file);
-  const auto got = read_all(t.con, *file, index_reader());
+  const auto got = read_all(t, *file, index_reader());
   ASSERT_EQ(got.size(), c.chronologies.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
     const Chronology& w = c.chronologies[i];
@@ -125,14 +127,14 @@ class SubmittedFiles : public ::testing::TestWithParam<Submitted> {};
 
 TEST_P(SubmittedFiles, ReadToTheEnd) {
   const Submitted& c = GetParam();
-  TestConsole t;
+  TestDiagnostics t;
   auto file = data_file(std::string("itrdb/") + c.file);
   ASSERT_TRUE(file);
   std::vector<Series> got;
   try {
-    got = read_all(t.con, *file, measurement());
+    got = read_all(t, *file, measurement());
   } catch (const console::Stop&) {
-    FAIL() << "stopped: " << t.out.str();
+    FAIL() << "stopped: " << t.out;
   }
   ASSERT_EQ(static_cast<int>(got.size()), c.series);
   EXPECT_EQ(got[0].id, console::fixed(c.first, 8));
@@ -140,7 +142,7 @@ TEST_P(SubmittedFiles, ReadToTheEnd) {
   EXPECT_FLOAT_EQ(got[0].values.front(), c.first_value);
   SeriesRecord rec;
   ValueBuffer values;
-  TRRW(t.con, *file, rec, values, "MR");
+  TRRW(t, *file, rec, values, DecadeLayout::Measurement);
   EXPECT_EQ(rec.length, 0) << "the end stays the end";
 }
 
@@ -162,10 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
 // its 1899 line and its -9999 line (text lines), so it starts in 1900 and
 // runs to the end of the file in hundredths.
 TEST(SubmittedFiles, TabsMakeATextLine) {
-  TestConsole t;
+  TestDiagnostics t;
   auto file = data_file("itrdb/ut567.rwl");
   ASSERT_TRUE(file);
-  const auto got = read_all(t.con, *file, measurement());
+  const auto got = read_all(t, *file, measurement());
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().id, "FGC08W  ");
   EXPECT_EQ(got.back().first, 1900);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/diagnostics.hpp"
 #include "console/lines.hpp"
+#include "console/stop.hpp"
 #include "datafiles/series.hpp"
 
 namespace velmar::datafiles::testing {
@@ -28,6 +30,24 @@ struct TestConsole {
   console::Console con;
 };
 
+// What the readers say, kept as text: each screen line after a line end
+// (none before the first), as the screen shows them; the fatal form adds
+// its message and stops.
+struct TestDiagnostics final : console::Diagnostics {
+  void line(std::string_view text) override { add(text); }
+  [[noreturn]] void fatal(std::string_view message) override {
+    add(message);
+    throw console::Stop{std::string(message)};
+  }
+  std::string out;
+
+ private:
+  void add(std::string_view text) {
+    if (!out.empty()) out += '\n';
+    out += text;
+  }
+};
+
 inline std::unique_ptr<console::LineFile> text_file(std::string_view text) {
   return console::LineFile::from_text(text);
 }
@@ -36,17 +56,17 @@ inline std::unique_ptr<console::LineFile> data_file(const std::string& name) {
   return console::LineFile::open_existing(std::string(VELMAR_SHARED_DATA) + "/" + name);
 }
 
-using Reader = std::function<void(console::Console&, console::LineSource&, SeriesRecord&, ValueBuffer&)>;
+using Reader = std::function<void(console::Diagnostics&, console::LineSource&, SeriesRecord&, ValueBuffer&)>;
 
 // Reads series until a length below 1; bounded so that a reader that never
 // ends fails the test instead of hanging it.
-inline std::vector<Series> read_all(console::Console& con, console::LineSource& file, const Reader& reader,
+inline std::vector<Series> read_all(console::Diagnostics& diag, console::LineSource& file, const Reader& reader,
                                     int limit = 10000) {
   std::vector<Series> all;
   ValueBuffer values;
   for (int i = 0; i < limit; ++i) {
     SeriesRecord rec;
-    reader(con, file, rec, values);
+    reader(diag, file, rec, values);
     if (rec.length < 1) break;
     Series s{rec.id, rec.first_year, {}};
     for (int k = 1; k <= rec.length; ++k) s.values.push_back(values[k]);

@@ -15,7 +15,7 @@
 namespace velmar::datafiles {
 namespace {
 
-using testing::TestConsole;
+using testing::TestDiagnostics;
 
 struct Capture : console::RecordSink {
   std::vector<std::string> lines;
@@ -135,11 +135,11 @@ TEST_P(RoundTrip, DatrReadsBackWhatWasWritten) {
   const int e = *console::read_int(console::cols(head, 69, 71));
   file->rewind();
 
-  TestConsole t;
+  TestDiagnostics t;
   SeriesRecord rec;
   ValueBuffer back;
-  DATR(t.con, *file, rec, back);
-  EXPECT_EQ(t.out.str(), "");
+  DATR(t, *file, rec, back);
+  EXPECT_EQ(t.out, "");
   EXPECT_EQ(rec.id, "ROUNDTRI");
   EXPECT_EQ(rec.first_year, -250);
   ASSERT_EQ(rec.length, static_cast<int>(v.size()));
@@ -147,7 +147,7 @@ TEST_P(RoundTrip, DatrReadsBackWhatWasWritten) {
   for (std::size_t i = 0; i < v.size(); ++i)
     EXPECT_NEAR(back[static_cast<int>(i) + 1], v[i], half_step * 1.001 + 1e-6 * std::fabs(v[i])) << i;
   SeriesRecord end;
-  DATR(t.con, *file, end, back);
+  DATR(t, *file, end, back);
   EXPECT_EQ(end.length, 0);
 }
 

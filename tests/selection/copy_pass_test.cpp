@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "console/console_diagnostics.hpp"
 #include "console/stop.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/writer.hpp"
@@ -73,10 +74,11 @@ class SelectAndCopy : public ::testing::Test {
     con_.unit(console::kNewUnit).file.reset();
     auto f = console::LineFile::open_existing(new_path_.string());
     std::vector<datafiles::SeriesRecord> out;
+    console::ConsoleDiagnostics diag(con_);
     for (;;) {
       datafiles::SeriesRecord rec;
       datafiles::ValueBuffer v;
-      datafiles::DATR(con_, *f, rec, v);
+      datafiles::DATR(diag, *f, rec, v);
       if (rec.length < 1) break;
       out.push_back(rec);
     }

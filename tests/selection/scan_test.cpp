@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "console/text.hpp"
+#include "datafiles/dispatch.hpp"
 #include "selection_fixture.hpp"
 
 namespace velmar::selection {
@@ -33,7 +34,12 @@ struct Scan {
     con.unit(console::kDataUnit).file = console::LineFile::from_text(text);
     con.unit(console::kDataUnit).format_code = code;
   }
-  ScanResult run() { return SPNSCN(con, console::kDataUnit, rows, values, log); }
+  ScanResult run(bool warn = true) {
+    auto read = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v) {
+      datafiles::SERPAS(con, console::kDataUnit, rec, v);
+    };
+    return SPNSCN(con.screen, con.file(console::kDataUnit), read, rows, values, warn ? &log : nullptr);
+  }
 };
 
 TEST(Scan, FillsTheTableAndCountsOverOneLine) {
@@ -75,6 +81,13 @@ TEST(Scan, EndMarkerFirstStopsReadingAndSaysWhere) {
       << s.out.str();
   ASSERT_EQ(s.log.lines.size(), 1u);
   EXPECT_EQ(s.log.lines[0], ">> Reading stopped at line      3 of the data file; the lines after it are not used");
+}
+
+TEST(Scan, AScanWithoutAWarningSinkWarnsNowhere) {
+  Scan s(measured("AAA", 1600) + "BBB     1600   999\r\n" + measured("CCC", 1700));
+  EXPECT_EQ(s.run(false).series, 1);
+  EXPECT_EQ(s.out.str().find(">>"), std::string::npos) << s.out.str();
+  EXPECT_TRUE(s.log.lines.empty());
 }
 
 TEST(Scan, FileThatSimplyEndsGivesNoWarning) {
