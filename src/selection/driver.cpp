@@ -167,8 +167,7 @@ void run(Console& con) {
   SELDEP(con, log, tot.first, tot.last, tot.series, p.target, p.include_length, p.exclude_length, t.years, t.rows,
          t.values);
 
-  std::string unused;
-  console::OPENFL(con, console::kDataUnit, unused, 0, ">C");
+  console::close_unit(con, console::kDataUnit);
 
   SPANRP(log, tot.first, tot.last, p.target, t.years.depth);
 

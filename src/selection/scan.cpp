@@ -23,8 +23,7 @@ ScanResult SPNSCN(console::Console& con, int unit, SeriesTable& rows, datafiles:
                   console::RecordSink& log) {
   ScanResult r;
   console::write(con.screen, "' Finding time spans', /");
-  std::string unused;
-  console::OPENFL(con, unit, unused, 0, ">R");
+  console::rewind_unit(con, unit);
 
   bool ended_by_read = false;
   for (int i = 1; i <= kMaxSeries; ++i) {

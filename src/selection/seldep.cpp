@@ -165,8 +165,7 @@ void SELDEP(console::Console& con, console::RecordSink& log, int first, int last
   if (!any_omitted) {
     console::write(con.screen, "A", " New file would include all series; no new file was created");
     console::write(log, "/, A", "New file would include all series; no new file was created");
-    std::string unused;
-    console::OPENFL(con, console::kNewUnit, unused, 0, ">D");
+    console::delete_unit(con, console::kNewUnit);
     throw console::Stop{"See LOG file for info"};
   }
   copy_pass(con, log, ns, rows, status, values);
