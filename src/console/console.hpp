@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/format_codes.hpp"
 #include "console/lines.hpp"
 #include "console/screen.hpp"
 
@@ -43,7 +44,7 @@ inline constexpr int kReplyScratchUnit = 9;
 
 struct Unit {
   std::unique_ptr<LineFile> file;  // null while not connected
-  char format_code = '|';          // survives closing and reopening
+  char format_code = code::NoLayout;  // survives closing and reopening
 };
 
 struct Console;

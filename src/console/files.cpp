@@ -148,10 +148,10 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
     if (act == "?N") return;
     write(con.screen, "/, T17, 'file ', A", working);
     Unit& u = con.unit(unit);
-    u.format_code = ' ';
+    u.format_code = code::Unknown;
     if (con.format_dialog) con.format_dialog(con, unit);
-    if (con.unit(unit).format_code == '\\') {
-      con.unit(unit).format_code = '|';
+    if (con.unit(unit).format_code == code::CloseFile) {
+      con.unit(unit).format_code = code::NoLayout;
       close_unit(con, unit);
       continue;
     }
