@@ -35,11 +35,7 @@ struct ColourRecord {
   static bool on(const std::string& field) { return !field.empty() && field[0] != '\0'; }
 };
 
-// Unit numbers of the driver's files.
-inline constexpr int kDataUnit = 1;
-inline constexpr int kNewUnit = 2;
-inline constexpr int kReportUnit = 3;
-inline constexpr int kLogUnit = 4;
+// The reply scratch file has a unit of its own for the whole run.
 inline constexpr int kReplyScratchUnit = 9;
 
 struct Unit {

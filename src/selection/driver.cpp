@@ -16,6 +16,7 @@
 #include "selection/setpar.hpp"
 #include "selection/sorting.hpp"
 #include "selection/spans.hpp"
+#include "selection/units.hpp"
 
 namespace velmar::selection {
 
@@ -99,14 +100,14 @@ void run(Console& con) {
   introduction(con);
 
   std::string data_name(kNameLength, ' '), report_name(kNameLength, ' '), new_name(kNameLength, ' ');
-  console::OPENFL(con, console::kDataUnit, data_name, 0, "?OOriginal series");
-  console::OPENFL(con, console::kReportUnit, report_name, 0, "?NMERIDAX output file (Optional)");
-  console::OPENFL(con, console::kNewUnit, new_name, 0, "?LSelected series");
+  console::OPENFL(con, kDataUnit, data_name, 0, "?OOriginal series");
+  console::OPENFL(con, kReportUnit, report_name, 0, "?NMERIDAX output file (Optional)");
+  console::OPENFL(con, kNewUnit, new_name, 0, "?LSelected series");
 
   std::string log_name;
   // The log joins the units so that every end of the run closes it.
-  con.unit(console::kLogUnit).file = open_log(con, new_name, log_name);
-  LineFile& log = *con.unit(console::kLogUnit).file;
+  con.unit(kLogUnit).file = open_log(con, new_name, log_name);
+  LineFile& log = *con.unit(kLogUnit).file;
 
   auto tables = std::make_unique<RunState>();
   RunState& t = *tables;
@@ -121,7 +122,7 @@ void run(Console& con) {
   const bool report = report_name[0] != ' ' || report_name[1] != ' ';
   RunTotals& tot = t.totals;
   if (report) {
-    ReportResult r = RDPT7(con, log, console::kReportUnit, report_name, t.rows);
+    ReportResult r = RDPT7(con, log, kReportUnit, report_name, t.rows);
     tot.series = r.series;
     tot.rings = r.rings;
     tot.first = r.first;
@@ -129,7 +130,7 @@ void run(Console& con) {
     tot.span = tot.last - tot.first + 1;
     rank_report_columns(tot.series, t.rows, t.orders);
   } else {
-    ScanResult s = SPNSCN(con, console::kDataUnit, t.rows, t.values, log);
+    ScanResult s = SPNSCN(con, kDataUnit, t.rows, t.values, log);
     tot.first = s.first;
     tot.last = s.last;
     tot.span = s.span;
@@ -167,13 +168,13 @@ void run(Console& con) {
   SELDEP(con, log, tot.first, tot.last, tot.series, p.target, p.include_length, p.exclude_length, t.years, t.rows,
          t.values);
 
-  console::close_unit(con, console::kDataUnit);
+  console::close_unit(con, kDataUnit);
 
   SPANRP(log, tot.first, tot.last, p.target, t.years.depth);
 
   for (int pos = 1; pos <= tot.span; ++pos) tot.minimum_rings += std::min(t.years.depth[pos], p.target);
 
-  ScanResult fresh = SPNSCN(con, console::kNewUnit, t.rows, t.values, log);
+  ScanResult fresh = SPNSCN(con, kNewUnit, t.rows, t.values, log);
   tot.first = fresh.first;
   tot.last = fresh.last;
   tot.span = fresh.span;

@@ -5,13 +5,14 @@
 #include "console/files.hpp"
 #include "datafiles/dispatch.hpp"
 #include "datafiles/readers.hpp"
+#include "selection/units.hpp"
 
 namespace velmar::selection {
 
 namespace {
 
 void read_next(console::Console& con, int unit, datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values) {
-  if (unit == console::kDataUnit)
+  if (unit == kDataUnit)
     datafiles::SERPAS(con, unit, rec, values);
   else
     datafiles::DATR(con, con.file(unit), rec, values);
@@ -47,7 +48,7 @@ ScanResult SPNSCN(console::Console& con, int unit, SeriesTable& rows, datafiles:
   r.span = r.last - r.first + 1;
 
   // Reading never stops silently: say so when the data file holds more.
-  if (unit == console::kDataUnit) {
+  if (unit == kDataUnit) {
     console::LineFile& file = con.file(unit);
     if (!ended_by_read) {
       // Whatever follows the 600th series is not read: reading it could

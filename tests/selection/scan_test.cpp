@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "console/text.hpp"
+#include "selection/units.hpp"
 #include "selection_fixture.hpp"
 
 namespace velmar::selection {
@@ -30,10 +31,10 @@ struct Scan {
   LogLines log;
 
   explicit Scan(const std::string& text, char code = 'M') {
-    con.unit(console::kDataUnit).file = console::LineFile::from_text(text);
-    con.unit(console::kDataUnit).format_code = code;
+    con.unit(kDataUnit).file = console::LineFile::from_text(text);
+    con.unit(kDataUnit).format_code = code;
   }
-  ScanResult run() { return SPNSCN(con, console::kDataUnit, rows, values, log); }
+  ScanResult run() { return SPNSCN(con, kDataUnit, rows, values, log); }
 };
 
 TEST(Scan, FillsTheTableAndCountsOverOneLine) {
@@ -124,7 +125,7 @@ TEST(Scan, UnreadableCodeRingsTheBellAndReadsNothing) {
   EXPECT_EQ(r.series, 0);
   EXPECT_NE(s.out.str().find("\r\n\a"), std::string::npos);
   EXPECT_NE(s.out.str().find("___First  8 lines___"), std::string::npos);
-  EXPECT_EQ(s.con.unit(console::kDataUnit).format_code, 'M');
+  EXPECT_EQ(s.con.unit(kDataUnit).format_code, 'M');
   // The bell and the dialogue are the only report: no line was read.
   EXPECT_EQ(s.out.str().find("Reading stopped"), std::string::npos) << s.out.str();
   EXPECT_TRUE(s.log.lines.empty());
