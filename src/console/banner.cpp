@@ -59,7 +59,7 @@ std::string TIMSTR(const std::tm& now) {
 }
 
 void INITPG(Console& con, std::string_view program_tag) {
-  for (auto& [number, unit] : con.units) unit.format_code = '|';
+  for (auto& [number, unit] : con.units) unit.format_code = code::NoLayout;
 
   const std::tm now = clock_now(con);
   const int day = DAYNUM(now);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/format_codes.hpp"
 #include "console/lines.hpp"
 #include "console/screen.hpp"
 
@@ -34,16 +35,12 @@ struct ColourRecord {
   static bool on(const std::string& field) { return !field.empty() && field[0] != '\0'; }
 };
 
-// Unit numbers of the driver's files.
-inline constexpr int kDataUnit = 1;
-inline constexpr int kNewUnit = 2;
-inline constexpr int kReportUnit = 3;
-inline constexpr int kLogUnit = 4;
+// The reply scratch file has a unit of its own for the whole run.
 inline constexpr int kReplyScratchUnit = 9;
 
 struct Unit {
   std::unique_ptr<LineFile> file;  // null while not connected
-  char format_code = '|';          // survives closing and reopening
+  char format_code = code::NoLayout;  // survives closing and reopening
 };
 
 struct Console;

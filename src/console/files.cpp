@@ -15,7 +15,7 @@ constexpr std::size_t kDefaultNameField = 20;
 
 enum class OpenMode { Existing, New, Replace };
 
-void close_unit(Console& con, int unit, bool delete_file) {
+void disconnect(Console& con, int unit, bool delete_file) {
   auto it = con.units.find(unit);
   if (it == con.units.end() || !it->second.file) return;
   std::string path = it->second.file->is_scratch() ? std::string() : it->second.file->path();
@@ -109,12 +109,11 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
   (void)record_length;  // lines are cut at kMaxRecord whatever is asked
   const std::string_view act = action.substr(0, std::min<std::size_t>(2, action.size()));
   if (act == ">R") {
-    auto it = con.units.find(unit);
-    if (it != con.units.end() && it->second.file) it->second.file->rewind();
+    rewind_unit(con, unit);
     return;
   }
   if (act == ">C" || act == ">D") {
-    close_unit(con, unit, act == ">D");
+    disconnect(con, unit, act == ">D");
     return;
   }
   if (act == "*S") {
@@ -149,15 +148,24 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
     if (act == "?N") return;
     write(con.screen, "/, T17, 'file ', A", working);
     Unit& u = con.unit(unit);
-    u.format_code = ' ';
+    u.format_code = code::Unknown;
     if (con.format_dialog) con.format_dialog(con, unit);
-    if (con.unit(unit).format_code == '\\') {
-      con.unit(unit).format_code = '|';
-      close_unit(con, unit, false);
+    if (con.unit(unit).format_code == code::CloseFile) {
+      con.unit(unit).format_code = code::NoLayout;
+      close_unit(con, unit);
       continue;
     }
     return;
   }
 }
+
+void rewind_unit(Console& con, int unit) {
+  auto it = con.units.find(unit);
+  if (it != con.units.end() && it->second.file) it->second.file->rewind();
+}
+
+void close_unit(Console& con, int unit) { disconnect(con, unit, false); }
+
+void delete_unit(Console& con, int unit) { disconnect(con, unit, true); }
 
 }  // namespace velmar::console

@@ -12,4 +12,9 @@ namespace velmar::console {
 // file, "?L" new output file; after "?x" comes the role text.
 void OPENFL(Console& con, int unit, std::string& name, int record_length, std::string_view action);
 
+// The unit actions the program takes itself. A unit with no file is left as it is.
+void rewind_unit(Console& con, int unit);
+void close_unit(Console& con, int unit);
+void delete_unit(Console& con, int unit);  // closes the unit and deletes its file
+
 }  // namespace velmar::console

@@ -30,7 +30,11 @@ constexpr const char* kMenu[] = {
     "   \\: Close file",
 };
 
-constexpr std::string_view kMenuCodes = "CMLIATS12V-\\";
+// The codes of the menu, in its order.
+constexpr char kMenuCodeList[] = {code::Compact,   code::Measurement,    code::Thousandths, code::Index,
+                                  code::Accurite,  code::Meteorological, code::Spreadsheet, code::OneColumn,
+                                  code::YearValue, code::ValueYear,      code::NotData,     code::CloseFile};
+constexpr std::string_view kMenuCodes(kMenuCodeList, std::size(kMenuCodeList));
 
 std::string_view description(char code) {
   switch (code) {
@@ -60,7 +64,7 @@ char layout_of(std::string_view line) {
   if (blank_every(13, 6, 11)) return code::Measurement;
   for (int i = 0; i < 10; ++i)
     if (cols(line, 11 + 7 * i, 14 + 7 * i) == "9990") return code::Index;
-  return ' ';
+  return code::Unknown;
 }
 
 }  // namespace
@@ -76,10 +80,10 @@ char FMTID(console::Console& con, console::LineSource& file) {
     }
   }
   file.rewind();
-  char code = ' ';
+  char code = code::Unknown;
   for (int i = 0; i < 12 && read_series_line(file, line); ++i) {
     if (numeric_line(line)) code = layout_of(line);
-    if (code != ' ') break;
+    if (code != code::Unknown) break;
     if (cols(line, 1, 12) == "FIRE2 FORMAT") console::fatal(con, "File is FIRE2 FORMAT");
   }
   file.rewind();
@@ -114,11 +118,11 @@ void FMTDLG(console::Console& con, int unit) {
       con.unit(unit).format_code = code::NoLayout;
       return;
     }
-    if (code != ' ') {
+    if (code != code::Unknown) {
       std::string reply(1, ' ');
       console::ASKRPL(con, "Format is " + std::string(description(code)) + ", correct?  <Y>/N", reply);
       if (reply[0] != 'N') break;
-      code = ' ';
+      code = code::Unknown;
     }
     for (const char* record : kMenu) console::write(con.screen, "A", record);
     std::string reply(1, ' ');

@@ -1,9 +1,9 @@
-// The series record shared by every reader and the writer, and the format
-// codes that name a data file's layout.
+// The series record shared by every reader and the writer.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "console/format_codes.hpp"
 #include "console/lines.hpp"
 #include "console/table.hpp"
 
@@ -28,20 +28,7 @@ struct SeriesRecord {
   std::int32_t last_year() const { return first_year + length - 1; }
 };
 
-namespace code {
-inline constexpr char Compact = 'C';
-inline constexpr char Measurement = 'M';
-inline constexpr char Thousandths = 'L';  // stored as M
-inline constexpr char Index = 'I';
-inline constexpr char Accurite = 'A';
-inline constexpr char Meteorological = 'T';
-inline constexpr char Spreadsheet = 'S';
-inline constexpr char OneColumn = '1';
-inline constexpr char YearValue = '2';
-inline constexpr char ValueYear = 'V';
-inline constexpr char NotData = '-';
-inline constexpr char CloseFile = '\\';
-inline constexpr char NoLayout = '|';
-}  // namespace code
+// The format codes are the console's, which keeps one per unit.
+namespace code = console::code;
 
 }  // namespace velmar::datafiles

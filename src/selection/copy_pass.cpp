@@ -7,31 +7,22 @@
 #include "console/text.hpp"
 #include "datafiles/dispatch.hpp"
 #include "datafiles/writer.hpp"
+#include "selection/units.hpp"
 
 namespace velmar::selection {
-
-namespace {
-
-void delete_new_file(console::Console& con) {
-  std::string unused;
-  console::OPENFL(con, console::kNewUnit, unused, 0, ">D");
-}
-
-}  // namespace
 
 void copy_pass(console::Console& con, console::RecordSink& log, int ns, const SeriesTable& rows,
                const SelectionStatus& status, datafiles::ValueBuffer& values) {
   int written = 0;
-  std::string unused;
-  console::OPENFL(con, console::kDataUnit, unused, 0, ">R");
+  console::rewind_unit(con, kDataUnit);
   for (int i = 1; i <= ns; ++i) {
     const SeriesRow& row = rows[i];
     datafiles::SeriesRecord rec;
-    datafiles::SERPAS(con, console::kDataUnit, rec, values);
+    datafiles::SERPAS(con, kDataUnit, rec, values);
     const std::string id = console::fixed(rec.id, 8);
     const std::string row_id = console::fixed(row.id, 8);
     if (id != row_id || rec.first_year != row.first || rec.length != row.length) {
-      delete_new_file(con);
+      console::delete_unit(con, kNewUnit);
       console::write(con.screen,
                      "/, I4, ' >> Discrepancy: ', A, 2X, A, 4I5, /, "
                      "' Data file is not the same as the file used in MERIDAX.', /, ' No new file was created'",
@@ -44,9 +35,9 @@ void copy_pass(console::Console& con, console::RecordSink& log, int ns, const Se
     }
     const char* word = " omitted";
     if (status[i] != 'X') {
-      if (!datafiles::WRTCMP(row_id, rec.length, values, rec.first_year, con.file(console::kNewUnit))) {
+      if (!datafiles::WRTCMP(row_id, rec.length, values, rec.first_year, con.file(kNewUnit))) {
         // Leave no incomplete new file behind.
-        delete_new_file(con);
+        console::delete_unit(con, kNewUnit);
         const std::string what = ">> Series " + console::trimmed(row_id) +
                                  ": its values do not fit the compact layout; no new file was created";
         console::write(log, "/, A", what);

@@ -19,6 +19,7 @@
 #include "selection/setpar.hpp"
 #include "selection/sorting.hpp"
 #include "selection/spans.hpp"
+#include "selection/units.hpp"
 
 namespace velmar::selection {
 
@@ -102,14 +103,14 @@ void run(Console& con) {
   introduction(con);
 
   std::string data_name(kNameLength, ' '), report_name(kNameLength, ' '), new_name(kNameLength, ' ');
-  console::OPENFL(con, console::kDataUnit, data_name, 0, "?OOriginal series");
-  console::OPENFL(con, console::kReportUnit, report_name, 0, "?NMERIDAX output file (Optional)");
-  console::OPENFL(con, console::kNewUnit, new_name, 0, "?LSelected series");
+  console::OPENFL(con, kDataUnit, data_name, 0, "?OOriginal series");
+  console::OPENFL(con, kReportUnit, report_name, 0, "?NMERIDAX output file (Optional)");
+  console::OPENFL(con, kNewUnit, new_name, 0, "?LSelected series");
 
   std::string log_name;
   // The log joins the units so that every end of the run closes it.
-  con.unit(console::kLogUnit).file = open_log(con, new_name, log_name);
-  LineFile& log = *con.unit(console::kLogUnit).file;
+  con.unit(kLogUnit).file = open_log(con, new_name, log_name);
+  LineFile& log = *con.unit(kLogUnit).file;
 
   auto tables = std::make_unique<RunState>();
   RunState& t = *tables;
@@ -124,7 +125,7 @@ void run(Console& con) {
   const bool report = report_name[0] != ' ' || report_name[1] != ' ';
   RunTotals& tot = t.totals;
   if (report) {
-    ReportResult r = RDPT7(con, log, console::kReportUnit, report_name, t.rows);
+    ReportResult r = RDPT7(con, log, kReportUnit, report_name, t.rows);
     tot.series = r.series;
     tot.rings = r.rings;
     tot.first = r.first;
@@ -134,9 +135,9 @@ void run(Console& con) {
   } else {
     // The data file in its identified layout; its warnings go to the log too.
     auto read_data = [&con](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values) {
-      datafiles::SERPAS(con, console::kDataUnit, rec, values);
+      datafiles::SERPAS(con, kDataUnit, rec, values);
     };
-    ScanResult s = SPNSCN(con.screen, con.file(console::kDataUnit), read_data, t.rows, t.values, &log);
+    ScanResult s = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log);
     tot.first = s.first;
     tot.last = s.last;
     tot.span = s.span;
@@ -174,8 +175,7 @@ void run(Console& con) {
   SELDEP(con, log, tot.first, tot.last, tot.series, p.target, p.include_length, p.exclude_length, t.years, t.rows,
          t.values);
 
-  std::string unused;
-  console::OPENFL(con, console::kDataUnit, unused, 0, ">C");
+  console::close_unit(con, kDataUnit);
 
   SPANRP(log, tot.first, tot.last, p.target, t.years.depth);
 
@@ -183,7 +183,7 @@ void run(Console& con) {
 
   // The new file, written in the compact layout; it warns nothing.
   console::ConsoleDiagnostics diag(con);
-  LineFile& new_file = con.file(console::kNewUnit);
+  LineFile& new_file = con.file(kNewUnit);
   auto read_new = [&diag, &new_file](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values) {
     datafiles::DATR(diag, new_file, rec, values);
   };

@@ -84,8 +84,7 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
     r.last = std::max(r.last, fields->last);
   }
 
-  std::string unused;
-  console::OPENFL(con, unit, unused, 0, ">C");
+  console::close_unit(con, unit);
   console::write(con.screen, "I8, ' lines read from MERIDAX output'", r.lines_read);
   return r;
 }

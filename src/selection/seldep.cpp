@@ -9,6 +9,7 @@
 #include "selection/anntab.hpp"
 #include "selection/copy_pass.hpp"
 #include "selection/spans.hpp"
+#include "selection/units.hpp"
 
 namespace velmar::selection {
 
@@ -165,8 +166,7 @@ void SELDEP(console::Console& con, console::RecordSink& log, int first, int last
   if (!any_omitted) {
     console::write(con.screen, "A", " New file would include all series; no new file was created");
     console::write(log, "/, A", "New file would include all series; no new file was created");
-    std::string unused;
-    console::OPENFL(con, console::kNewUnit, unused, 0, ">D");
+    console::delete_unit(con, kNewUnit);
     throw console::Stop{"See LOG file for info"};
   }
   copy_pass(con, log, ns, rows, status, values);

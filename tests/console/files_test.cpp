@@ -16,6 +16,11 @@ using velmar::console::testing::ConsoleTest;
 
 namespace {
 
+// The units as the program numbers its files.
+constexpr int kDataUnit = 1;
+constexpr int kNewUnit = 2;
+constexpr int kReportUnit = 3;
+
 const std::string kInputQuestion = "\r\n ... Name of EXISTING INPUT file => ";
 const std::string kPause = "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
 

@@ -12,6 +12,7 @@
 #include "datafiles/readers.hpp"
 #include "datafiles/writer.hpp"
 #include "selection/seldep.hpp"
+#include "selection/units.hpp"
 #include "selection_fixture.hpp"
 
 namespace velmar::selection {
@@ -35,8 +36,8 @@ class SelectAndCopy : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     new_path_ = dir_ / "NEW.CMP";
-    con_.unit(console::kNewUnit).file = console::LineFile::create_new(new_path_.string());
-    ASSERT_TRUE(con_.unit(console::kNewUnit).file);
+    con_.unit(kNewUnit).file = console::LineFile::create_new(new_path_.string());
+    ASSERT_TRUE(con_.unit(kNewUnit).file);
     testing::fill(rows_, testing::example_rows());
   }
   void TearDown() override {
@@ -54,7 +55,7 @@ class SelectAndCopy : public ::testing::Test {
       ASSERT_TRUE(datafiles::WRTCMP(r.id, r.length, v, r.first, sink));
     }
     if (edit) edit(sink.text);
-    console::Unit& u = con_.unit(console::kDataUnit);
+    console::Unit& u = con_.unit(kDataUnit);
     u.file = console::LineFile::from_text(sink.text);
     u.format_code = datafiles::code::Compact;
   }
@@ -71,7 +72,7 @@ class SelectAndCopy : public ::testing::Test {
 
   // The series of the new file as DATR reads them back.
   std::vector<datafiles::SeriesRecord> new_file() {
-    con_.unit(console::kNewUnit).file.reset();
+    con_.unit(kNewUnit).file.reset();
     auto f = console::LineFile::open_existing(new_path_.string());
     std::vector<datafiles::SeriesRecord> out;
     console::ConsoleDiagnostics diag(con_);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "console/text.hpp"
+#include "selection/units.hpp"
 #include "selection_fixture.hpp"
 
 namespace velmar::selection {
@@ -36,9 +37,9 @@ struct Report {
   SeriesTable rows;
   LogLines log;
   explicit Report(const std::string& text) {
-    con.unit(console::kReportUnit).file = console::LineFile::from_text(text);
+    con.unit(kReportUnit).file = console::LineFile::from_text(text);
   }
-  ReportResult run() { return RDPT7(con, log, console::kReportUnit, console::fixed("site.out", 20), rows); }
+  ReportResult run() { return RDPT7(con, log, kReportUnit, console::fixed("site.out", 20), rows); }
 };
 
 TEST(Report, ReadsEverySeriesInStep) {

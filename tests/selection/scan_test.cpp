@@ -7,6 +7,7 @@
 
 #include "console/text.hpp"
 #include "datafiles/dispatch.hpp"
+#include "selection/units.hpp"
 #include "selection_fixture.hpp"
 
 namespace velmar::selection {
@@ -31,14 +32,14 @@ struct Scan {
   LogLines log;
 
   explicit Scan(const std::string& text, char code = 'M') {
-    con.unit(console::kDataUnit).file = console::LineFile::from_text(text);
-    con.unit(console::kDataUnit).format_code = code;
+    con.unit(kDataUnit).file = console::LineFile::from_text(text);
+    con.unit(kDataUnit).format_code = code;
   }
   ScanResult run(bool warn = true) {
     auto read = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v) {
-      datafiles::SERPAS(con, console::kDataUnit, rec, v);
+      datafiles::SERPAS(con, kDataUnit, rec, v);
     };
-    return SPNSCN(con.screen, con.file(console::kDataUnit), read, rows, values, warn ? &log : nullptr);
+    return SPNSCN(con.screen, con.file(kDataUnit), read, rows, values, warn ? &log : nullptr);
   }
 };
 
@@ -137,7 +138,7 @@ TEST(Scan, UnreadableCodeRingsTheBellAndReadsNothing) {
   EXPECT_EQ(r.series, 0);
   EXPECT_NE(s.out.str().find("\r\n\a"), std::string::npos);
   EXPECT_NE(s.out.str().find("___First  8 lines___"), std::string::npos);
-  EXPECT_EQ(s.con.unit(console::kDataUnit).format_code, 'M');
+  EXPECT_EQ(s.con.unit(kDataUnit).format_code, 'M');
   // The bell and the dialogue are the only report: no line was read.
   EXPECT_EQ(s.out.str().find("Reading stopped"), std::string::npos) << s.out.str();
   EXPECT_TRUE(s.log.lines.empty());
