@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 
+#include "../tests/selection/recount_selection.hpp"
 #include "selection/seldep.hpp"
 #include "selection/tables.hpp"
 
@@ -14,6 +15,7 @@ using namespace velmar::selection;
 
 constexpr int kFirst = -2000;
 constexpr int kLast = kFirst + kMaxYears - 1;
+constexpr YearSpan kSpan{kFirst, kLast};
 
 // Series of 60 years up to longest, placed at random on the span.
 std::unique_ptr<SeriesTable> collection(int ns, int longest) {
@@ -35,16 +37,17 @@ std::unique_ptr<SeriesTable> collection(int ns, int longest) {
   return rows;
 }
 
-template <SelectionCounts (*Select)(int, int, int, int, int, int, YearTable&, const SeriesTable&, SelectionStatus&)>
+template <SelectionCounts (*Select)(YearSpan, int, const Parameters&, YearTable&, const SeriesTable&, SelectionStatus&)>
 void BM_Select(benchmark::State& state) {
   const int ns = static_cast<int>(state.range(0));
   const auto rows = collection(ns, static_cast<int>(state.range(1)));
   auto years = std::make_unique<YearTable>();
+  const Parameters params{.target = 20, .include_length = kMaxYears + 1, .exclude_length = 0};
   SelectionCounts c;
   for (auto _ : state) {
     SelectionStatus status('_');
-    DEPCNT(kFirst, kLast, ns, years->depth, status, *rows, 'A');
-    c = Select(kFirst, kLast, ns, 20, kMaxYears + 1, 0, *years, *rows, status);
+    DEPCNT(kSpan, ns, years->depth, status, *rows, 'A');
+    c = Select(kSpan, ns, params, *years, *rows, status);
     benchmark::DoNotOptimize(c);
   }
   state.counters["iterations"] = c.iterations;
@@ -58,7 +61,7 @@ BENCHMARK(BM_Select<select_series>)
     ->Args({600, kMaxYears})
     ->Args({600, 400})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Select<select_series_recount>)
+BENCHMARK(BM_Select<testing::select_series_recount>)
     ->Name("select_series_recount")
     ->Args({600, kMaxYears})
     ->Args({600, 400})

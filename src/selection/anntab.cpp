@@ -28,22 +28,21 @@ std::string whole(float v) {
 
 }  // namespace
 
-void ANNTAB(console::RecordSink& log, std::string_view title, int first, int last,
-            const datafiles::ValueBuffer& values) {
+void ANNTAB(console::RecordSink& log, std::string_view title, YearSpan span, const datafiles::ValueBuffer& values) {
   int n = console::LASTNB(title);
   if (n > kMaxTitle) n = kMaxTitle;
   console::write(log, "/, 1X, A", std::string(title.substr(0, static_cast<std::size_t>(n))));
   console::write(log, "26X, 'Annual values', /, ' Date ', 10I5", 0, 1, 2, 3, 4, 5, 6, 7, 8, 9);
-  if (first < -10) console::write(log, "' Date    -0', 9I5", -9, -8, -7, -6, -5, -4, -3, -2, -1);
+  if (span.first < -10) console::write(log, "' Date    -0', 9I5", -9, -8, -7, -6, -5, -4, -3, -2, -1);
 
-  int y = first;
-  while (y <= last) {
+  int y = span.first;
+  while (y <= span.last) {
     std::string line(kLineLength, ' ');
     line.replace(0, 5, console::format_int(y, 5));
     for (;;) {
       const int s = slot(y);
-      line.replace(static_cast<std::size_t>(5 * s + 2), 5, whole(values[y - first + 1]));
-      const bool end_of_line = s == 10 || y == last;
+      line.replace(static_cast<std::size_t>(5 * s + 2), 5, whole(values[span.position(y)]));
+      const bool end_of_line = s == 10 || y == span.last;
       ++y;
       if (end_of_line) break;
     }

@@ -4,11 +4,11 @@
 
 #include "console/layout.hpp"
 #include "datafiles/series.hpp"
+#include "selection/tables.hpp"
 
 namespace velmar::selection {
 
-// values holds year y at position y - first + 1.
-void ANNTAB(console::RecordSink& log, std::string_view title, int first, int last,
-            const datafiles::ValueBuffer& values);
+// values holds each year of the span at its position.
+void ANNTAB(console::RecordSink& log, std::string_view title, YearSpan span, const datafiles::ValueBuffer& values);
 
 }  // namespace velmar::selection

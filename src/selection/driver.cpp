@@ -172,12 +172,11 @@ void run(Console& con) {
 
   RANKSC(con, log, tot.series, t.rows, t.orders, report, p);
 
-  SELDEP(con, log, tot.first, tot.last, tot.series, p.target, p.include_length, p.exclude_length, t.years, t.rows,
-         t.values);
+  SELDEP(con, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values);
 
   console::close_unit(con, kDataUnit);
 
-  SPANRP(log, tot.first, tot.last, p.target, t.years.depth);
+  SPANRP(log, tot.year_span(), p.target, t.years.depth);
 
   for (int pos = 1; pos <= tot.span; ++pos) tot.minimum_rings += std::min(t.years.depth[pos], p.target);
 
@@ -219,7 +218,7 @@ void run(Console& con) {
   for (int i = 1; i <= tot.selected; ++i) list.emplace_back(static_cast<long long>(lengths[i]));
   console::write_list(log, "/, 'Length of selected series in years, ordered long to short:', /, (10I7)", list);
 
-  DEPRPT(log, tot.first, tot.last, tot.selected, p.target, t.years, t.rows);
+  DEPRPT(log, tot.year_span(), tot.selected, p.target, t.years, t.rows);
 
   throw console::Stop{"See LOG file for info on run"};
 }

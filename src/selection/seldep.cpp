@@ -18,44 +18,44 @@ namespace {
 // A score at or above this is never taken.
 constexpr float kNoScore = 8.0e12f;
 
-// Positions (1-based) of the years of a row that lie inside first..last;
-// false when it covers none of them.
-bool positions(const SeriesRow& r, int first, int last, int& from, int& to) {
-  const int lo = std::max(r.first, first);
-  const int hi = std::min(r.last, last);
+// Positions of the years of a row that lie inside the span; false when it
+// covers none of them.
+bool positions(const SeriesRow& r, YearSpan span, int& from, int& to) {
+  const int lo = std::max(r.first, span.first);
+  const int hi = std::min(r.last, span.last);
   if (lo > hi) return false;
-  from = lo - first + 1;
-  to = hi - first + 1;
+  from = span.position(lo);
+  to = span.position(hi);
   return true;
 }
 
-void add_row(DepthColumn& depth, const SeriesRow& r, int first, int last) {
+void add_row(DepthColumn& depth, const SeriesRow& r, YearSpan span) {
   int from = 0, to = 0;
-  if (!positions(r, first, last, from, to)) return;
+  if (!positions(r, span, from, to)) return;
   for (int p = from; p <= to; ++p) ++depth[p];
 }
 
-// Steps shared by both selections: year status, then the series taken for
-// length and for the years the collection cannot oversupply.
-void first_stages(int first, int last, int ns, int target, int include, int exclude, YearTable& years,
-                  const SeriesTable& rows, SelectionStatus& status, SelectionCounts& c) {
-  const int span = last - first + 1;
+// Year status, then the series taken for length and for the years the
+// collection cannot oversupply.
+void first_stages(YearSpan span, int ns, const Parameters& params, YearTable& years, const SeriesTable& rows,
+                  SelectionStatus& status, SelectionCounts& c) {
+  const int n = span.years();
   // under[p]: years 1..p whose collection depth is at most the target.
-  std::vector<int> under(static_cast<std::size_t>(std::max(span, 0)) + 1, 0);
-  for (int p = 1; p <= span; ++p) {
+  std::vector<int> under(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+  for (int p = 1; p <= n; ++p) {
     const int d = years.depth[p];
-    years.status[p] = d < target ? '<' : (d > target ? '>' : '=');
+    years.status[p] = d < params.target ? '<' : (d > params.target ? '>' : '=');
     under[p] = under[p - 1] + (years.status[p] != '>');
   }
   for (int i = 1; i <= ns; ++i) {
-    if (rows[i].length >= include) {
+    if (rows[i].length >= params.include_length) {
       status[i] = 'L';
       ++c.by_length;
     }
   }
   for (int i = 1; i <= ns; ++i) {
     int from = 0, to = 0;
-    if (status[i] == 'X' && rows[i].length >= exclude && positions(rows[i], first, last, from, to) &&
+    if (status[i] == 'X' && rows[i].length >= params.exclude_length && positions(rows[i], span, from, to) &&
         under[to] - under[from - 1] > 0) {
       status[i] = 'N';
       ++c.by_depth;
@@ -82,33 +82,19 @@ bool under_target(const YearTable& years, int p, int target) {
   return years.depth[p] < target && years.status[p] != '<';
 }
 
-}  // namespace
-
-void DEPCNT(int first, int last, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows,
-            char mode) {
-  for (int y = first; y <= last; ++y) depth[y - first + 1] = 0;
-  for (int i = 1; i <= ns; ++i)
-    if (status[i] != 'X') add_row(depth, rows[i], first, last);
-  if (mode == 'A')
-    for (int i = 1; i <= ns; ++i) status[i] = 'X';
+// The depth column as values, for the year table of the log.
+void depth_values(YearSpan span, const DepthColumn& depth, datafiles::ValueBuffer& values) {
+  for (int p = 1; p <= span.years(); ++p) values[p] = static_cast<float>(depth[p]);
 }
 
-SelectionCounts select_series_recount(int first, int last, int ns, int target, int include, int exclude,
-                                      YearTable& years, const SeriesTable& rows, SelectionStatus& status) {
-  SelectionCounts c;
-  first_stages(first, last, ns, target, include, exclude, years, rows, status, c);
-  for (;;) {
-    if (c.iterations > ns) break;
-    ++c.iterations;
-    DEPCNT(first, last, ns, years.depth, status, rows, 'S');
-    int found = 0;
-    for (int y = first; y <= last && found == 0; ++y)
-      if (under_target(years, y - first + 1, target)) found = best_row(y, ns, exclude, rows, status);
-    if (found == 0) break;
-    status[found] = 'N';
-    ++c.by_depth;
-  }
-  return c;
+}  // namespace
+
+void DEPCNT(YearSpan span, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows, char mode) {
+  for (int p = 1; p <= span.years(); ++p) depth[p] = 0;
+  for (int i = 1; i <= ns; ++i)
+    if (status[i] != 'X') add_row(depth, rows[i], span);
+  if (mode == 'A')
+    for (int i = 1; i <= ns; ++i) status[i] = 'X';
 }
 
 // Between iterations the depth only rises and the rows still open only
@@ -116,43 +102,45 @@ SelectionCounts select_series_recount(int first, int last, int ns, int target, i
 // row to raise it) is passed over in every later iteration too. Each scan
 // may therefore start at the year the previous one stopped at, and the
 // depth is kept up to date by adding the one row taken, instead of
-// recounting. The selection and the iteration count are the same.
-SelectionCounts select_series(int first, int last, int ns, int target, int include, int exclude, YearTable& years,
+// recounting. The selection and the iteration count are those of
+// recounting and rescanning from the first year every time.
+SelectionCounts select_series(YearSpan span, int ns, const Parameters& params, YearTable& years,
                               const SeriesTable& rows, SelectionStatus& status) {
   SelectionCounts c;
-  first_stages(first, last, ns, target, include, exclude, years, rows, status, c);
-  DEPCNT(first, last, ns, years.depth, status, rows, 'S');
-  int from = first;
+  first_stages(span, ns, params, years, rows, status, c);
+  DEPCNT(span, ns, years.depth, status, rows, 'S');
+  int from = span.first;
   for (;;) {
     if (c.iterations > ns) break;
     ++c.iterations;
     int found = 0;
     int y = from;
-    for (; y <= last; ++y)
-      if (under_target(years, y - first + 1, target) && (found = best_row(y, ns, exclude, rows, status)) != 0)
+    for (; y <= span.last; ++y)
+      if (under_target(years, span.position(y), params.target) &&
+          (found = best_row(y, ns, params.exclude_length, rows, status)) != 0)
         break;
     if (found == 0) break;
     from = y;
     status[found] = 'N';
     ++c.by_depth;
-    add_row(years.depth, rows[found], first, last);
+    add_row(years.depth, rows[found], span);
   }
   return c;
 }
 
-void SELDEP(console::Console& con, console::RecordSink& log, int first, int last, int ns, int target, int include,
-            int exclude, YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values) {
+void SELDEP(console::Console& con, console::RecordSink& log, YearSpan span, int ns, const Parameters& params,
+            YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values) {
   SelectionStatus status('_');
-  DEPCNT(first, last, ns, years.depth, status, rows, 'A');
+  DEPCNT(span, ns, years.depth, status, rows, 'A');
 
-  for (int y = first; y <= last; ++y) values[y - first + 1] = static_cast<float>(years.depth[y - first + 1]);
-  ANNTAB(log, "ORIGINAL Sample Depth", first, last, values);
-  SPANRP(log, first, last, target, years.depth);
+  depth_values(span, years.depth, values);
+  ANNTAB(log, "ORIGINAL Sample Depth", span, values);
+  SPANRP(log, span, params.target, years.depth);
 
-  const SelectionCounts c = select_series(first, last, ns, target, include, exclude, years, rows, status);
+  const SelectionCounts c = select_series(span, ns, params, years, rows, status);
 
-  for (int y = first; y <= last; ++y) values[y - first + 1] = static_cast<float>(years.depth[y - first + 1]);
-  ANNTAB(log, "SELECTION Sample Depth", first, last, values);
+  depth_values(span, years.depth, values);
+  ANNTAB(log, "SELECTION Sample Depth", span, values);
   console::write(log,
                  "/, I4, ' iterations', /, /, I6, ' series selected for length', /, I6, "
                  "' series selected for sample depth', /, I6, ' total series selected', /, /, "

@@ -13,26 +13,21 @@ struct SelectionCounts {
   int by_depth = 0;
 };
 
-// Sets depth (position y - first + 1) to the number of rows 1..ns that are
-// not 'X' and cover y. Mode 'A' then sets every row 1..ns to 'X'.
-void DEPCNT(int first, int last, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows,
-            char mode);
+// Sets depth to the number of rows 1..ns that are not 'X' and cover each
+// year of the span. Mode 'A' then sets every row 1..ns to 'X'.
+void DEPCNT(YearSpan span, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows, char mode);
 
 // The selection proper, from the year-status fill to the end of the
-// iterations. On entry years.depth holds the collection depth and rows
+// iterations, by the target and the include and exclude lengths of the
+// parameters. On entry years.depth holds the collection depth and rows
 // 1..ns are 'X' (as DEPCNT mode 'A' leaves them); on return status holds
 // L, N or X per row and years.depth the depth of the selected rows.
-SelectionCounts select_series(int first, int last, int ns, int target, int include, int exclude, YearTable& years,
+SelectionCounts select_series(YearSpan span, int ns, const Parameters& params, YearTable& years,
                               const SeriesTable& rows, SelectionStatus& status);
-
-// The same selection recounting the whole depth column and rescanning from
-// the first year in every iteration; the reference select_series must match.
-SelectionCounts select_series_recount(int first, int last, int ns, int target, int include, int exclude,
-                                      YearTable& years, const SeriesTable& rows, SelectionStatus& status);
 
 // Logs the depth before and after, selects, and runs the copy pass from the
 // data file to the new file. Stops the run when every series would be taken.
-void SELDEP(console::Console& con, console::RecordSink& log, int first, int last, int ns, int target, int include,
-            int exclude, YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values);
+void SELDEP(console::Console& con, console::RecordSink& log, YearSpan span, int ns, const Parameters& params,
+            YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values);
 
 }  // namespace velmar::selection

@@ -6,11 +6,9 @@
 
 namespace velmar::selection {
 
-// depth holds year y at position y - first + 1.
-void SPANRP(console::RecordSink& log, int first, int last, int target, const DepthColumn& depth);
+void SPANRP(console::RecordSink& log, YearSpan span, int target, const DepthColumn& depth);
 
 // Counts the depth of rows 1..ns into years.depth, then reports it.
-void DEPRPT(console::RecordSink& log, int first, int last, int ns, int target, YearTable& years,
-            const SeriesTable& rows);
+void DEPRPT(console::RecordSink& log, YearSpan span, int ns, int target, YearTable& years, const SeriesTable& rows);
 
 }  // namespace velmar::selection

@@ -22,9 +22,18 @@ struct SeriesRow {
   float score = 0.0f;
 };
 
+// The years first..last of a run; the year columns hold year y at its
+// position, from 1.
+struct YearSpan {
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  int position(int year) const { return year - first + 1; }
+  int years() const { return last - first + 1; }
+};
+
 using SeriesTable = console::Table<SeriesRow, kMaxSeries>;
 using OrderTable = console::Table<std::int32_t, kMaxSeries>;
-using DepthColumn = console::Table<std::int32_t, kMaxYears>;    // position y - first + 1
+using DepthColumn = console::Table<std::int32_t, kMaxYears>;    // by position in the span
 using StatusColumn = console::Table<char, kMaxYears>;          // '<', '>', '='
 using SelectionStatus = console::Table<char, kMaxSeries>;      // 'L', 'N', 'X', '_'
 
@@ -49,6 +58,7 @@ struct RunTotals {
   std::int32_t selected = 0;
   std::int32_t selected_rings = 0;
   std::int32_t minimum_rings = 0;
+  YearSpan year_span() const { return {first, last}; }
 };
 
 struct Parameters {

@@ -16,7 +16,7 @@ LogLines table(int first, int last, std::string_view title = "ORIGINAL Sample De
   datafiles::ValueBuffer v;
   for (int y = first; y <= last; ++y) v[y - first + 1] = static_cast<float>(std::abs(y) % 100);
   LogLines log;
-  ANNTAB(log, title, first, last, v);
+  ANNTAB(log, title, YearSpan{first, last}, v);
   return log;
 }
 
@@ -63,11 +63,11 @@ TEST(Anntab, TitleCutAndValuesRoundedOrStarred) {
   v[4] = 0.49f;
   LogLines log;
   const std::string title = std::string(119, 'T') + "UV   ";
-  ANNTAB(log, title, 2000, 2003, v);
+  ANNTAB(log, title, YearSpan{2000, 2003}, v);
   EXPECT_EQ(log.lines[1], " " + std::string(119, 'T') + "U");
   EXPECT_EQ(log.lines[4], " 2000      3   -3*****    0");
   LogLines blank_end;
-  ANNTAB(blank_end, "SELECTION Sample Depth   ", 2000, 2000, v);
+  ANNTAB(blank_end, "SELECTION Sample Depth   ", YearSpan{2000, 2000}, v);
   EXPECT_EQ(blank_end.lines[1], " SELECTION Sample Depth");
 }
 

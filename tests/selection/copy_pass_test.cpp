@@ -20,6 +20,8 @@ namespace {
 
 using testing::LogLines;
 
+constexpr YearSpan kSpan{1600, 1709};  // the example's years
+
 // Collects records as the lines of a disk file.
 class TextSink final : public console::RecordSink {
  public:
@@ -63,7 +65,7 @@ class SelectAndCopy : public ::testing::Test {
   // SELDEP over the example's span; the stop message, or empty on return.
   std::string run(int target, int ns = 5) {
     try {
-      SELDEP(con_, log_, 1600, 1709, ns, target, 999, 0, years_, rows_, values_);
+      SELDEP(con_, log_, kSpan, ns, Parameters{.target = target, .include_length = 999}, years_, rows_, values_);
     } catch (const console::Stop& s) {
       return s.message;
     }
@@ -169,7 +171,7 @@ TEST_F(SelectAndCopy, AllSelectedLeavesNoNewFile) {
 TEST_F(SelectAndCopy, TargetZeroTakesOnlyTheLongSeries) {
   data_file(testing::example_rows());
   try {
-    SELDEP(con_, log_, 1600, 1709, 5, 0, 100, 0, years_, rows_, values_);
+    SELDEP(con_, log_, kSpan, 5, Parameters{.target = 0, .include_length = 100}, years_, rows_, values_);
   } catch (const console::Stop& s) {
     FAIL() << s.message;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "recount_selection.hpp"
 #include "selection_fixture.hpp"
 
 namespace velmar::selection {
@@ -21,20 +22,25 @@ struct Outcome {
 
 enum class Way { Incremental, Recount };
 
+Parameters params(int target, int include, int exclude) {
+  return Parameters{.target = target, .include_length = include, .exclude_length = exclude};
+}
+
 Outcome select(const std::vector<SeriesRow>& list, int first, int last, int target, int include, int exclude,
                Way way = Way::Incremental) {
   SeriesTable rows;
   testing::fill(rows, list);
   const int ns = static_cast<int>(list.size());
+  const YearSpan span{first, last};
+  const Parameters p = params(target, include, exclude);
   YearTable years;
   SelectionStatus status('_');
-  DEPCNT(first, last, ns, years.depth, status, rows, 'A');
+  DEPCNT(span, ns, years.depth, status, rows, 'A');
   Outcome o;
-  o.counts = way == Way::Incremental
-                 ? select_series(first, last, ns, target, include, exclude, years, rows, status)
-                 : select_series_recount(first, last, ns, target, include, exclude, years, rows, status);
+  o.counts = way == Way::Incremental ? select_series(span, ns, p, years, rows, status)
+                                     : testing::select_series_recount(span, ns, p, years, rows, status);
   for (int i = 1; i <= ns; ++i) o.status += status[i];
-  for (int y = first; y <= last; ++y) o.depth.push_back(years.depth[y - first + 1]);
+  for (int y = first; y <= last; ++y) o.depth.push_back(years.depth[span.position(y)]);
   return o;
 }
 
@@ -56,12 +62,12 @@ TEST(Selection, YearStatusComesFromTheCollectionDepth) {
   testing::fill(rows, example());
   YearTable years;
   SelectionStatus status('_');
-  DEPCNT(1600, 1709, 5, years.depth, status, rows, 'A');
+  DEPCNT(YearSpan{1600, 1709}, 5, years.depth, status, rows, 'A');
   EXPECT_EQ(years.depth[1], 2);
   EXPECT_EQ(years.depth[31], 3);
   EXPECT_EQ(years.depth[110], 4);
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(status[i], 'X');
-  select_series(1600, 1709, 5, 3, 111, 0, years, rows, status);
+  select_series(YearSpan{1600, 1709}, 5, params(3, 111, 0), years, rows, status);
   EXPECT_EQ(years.status[1], '<');
   EXPECT_EQ(years.status[31], '=');
   EXPECT_EQ(years.status[81], '>');

@@ -22,7 +22,7 @@ DepthColumn runs(const std::vector<std::pair<int, int>>& rs) {
 
 TEST(Spanrp, ExampleFromBelowToOk) {
   LogLines log;
-  SPANRP(log, 1600, 1649, 5, runs({{20, 3}, {30, 5}}));
+  SPANRP(log, YearSpan{1600, 1649}, 5, runs({{20, 3}, {30, 5}}));
   EXPECT_EQ(log.text(),
             "\n"
             "Time spans at or above target sample depth of   5 series:\n"
@@ -38,7 +38,7 @@ TEST(Spanrp, ExampleFromBelowToOk) {
 
 TEST(Spanrp, EmptySpanShowsTheMismatchWithAsterisks) {
   LogLines log;
-  SPANRP(log, 32000, -32000, 20, DepthColumn{});
+  SPANRP(log, YearSpan{32000, -32000}, 20, DepthColumn{});
   EXPECT_EQ(log.text(),
             "\n"
             "Time spans at or above target sample depth of  20 series:\n"
@@ -65,7 +65,7 @@ class SpanLines : public ::testing::TestWithParam<SpanCase> {};
 TEST_P(SpanLines, ListEveryRunOnEachSide) {
   const SpanCase& c = GetParam();
   LogLines log;
-  SPANRP(log, c.first, c.last, 4, runs(c.depth));
+  SPANRP(log, YearSpan{c.first, c.last}, 4, runs(c.depth));
   std::vector<std::string> expected{"", "Time spans at or above target sample depth of   4 series:"};
   expected.insert(expected.end(), c.ok_lines.begin(), c.ok_lines.end());
   expected.push_back("");
@@ -99,7 +99,7 @@ TEST(Deprpt, CountsTheRowsThenReports) {
   years.depth.fill(77);
   SeriesTable rows;
   testing::fill(rows, {testing::row("A", 1700, 1709), testing::row("B", 1705, 1720), testing::row("C", 1690, 1702)});
-  DEPRPT(log, 1700, 1715, 3, 2, years, rows);
+  DEPRPT(log, YearSpan{1700, 1715}, 3, 2, years, rows);
   // C reaches before the span and B after it: only the span is counted.
   EXPECT_EQ(years.depth[1], 2);
   EXPECT_EQ(years.depth[3], 2);
