@@ -9,6 +9,7 @@
 #include "console/stop.hpp"
 #include "console/text.hpp"
 #include "selection/anntab.hpp"
+#include "selection/companion_files.hpp"
 #include "selection/ranking.hpp"
 #include "selection/report.hpp"
 #include "selection/scan.hpp"
@@ -164,8 +165,21 @@ void run(Console& con) {
 
   RANKSC(con, log, tot.series, t.rows, t.orders, report, p);
 
-  SELDEP(con, log, tot.first, tot.last, tot.series, p.target, p.include_length, p.exclude_length, t.years, t.rows,
-         t.values);
+  // The companions describe the selection, so their summary is taken before
+  // the re-scan of the new file reuses the series table.
+  SelectionOutcome chosen;
+  auto summary = [&] {
+    return summarise(data_name, tot.first, tot.last, p.target, tot.series, t.rows, chosen.collection, t.years.depth,
+                     chosen.status);
+  };
+  try {
+    SELDEP(con, log, tot.first, tot.last, tot.series, p.target, p.include_length, p.exclude_length, t.years, t.rows,
+           t.values, chosen);
+  } catch (const console::Stop&) {
+    if (chosen.every_series) write_companions(con, console::trimmed(log_name), summary());
+    throw;
+  }
+  const SelectionSummary companions = summary();
 
   std::string unused;
   console::OPENFL(con, console::kDataUnit, unused, 0, ">C");
@@ -208,6 +222,7 @@ void run(Console& con) {
 
   DEPRPT(log, tot.first, tot.last, tot.selected, p.target, t.years, t.rows);
 
+  write_companions(con, console::trimmed(log_name), companions);
   throw console::Stop{"See LOG file for info on run"};
 }
 

@@ -140,15 +140,18 @@ SelectionCounts select_series(int first, int last, int ns, int target, int inclu
 }
 
 void SELDEP(console::Console& con, console::RecordSink& log, int first, int last, int ns, int target, int include,
-            int exclude, YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values) {
+            int exclude, YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values,
+            SelectionOutcome& outcome) {
   SelectionStatus status('_');
   DEPCNT(first, last, ns, years.depth, status, rows, 'A');
+  outcome.collection = years.depth;
 
   for (int y = first; y <= last; ++y) values[y - first + 1] = static_cast<float>(years.depth[y - first + 1]);
   ANNTAB(log, "ORIGINAL Sample Depth", first, last, values);
   SPANRP(log, first, last, target, years.depth);
 
   const SelectionCounts c = select_series(first, last, ns, target, include, exclude, years, rows, status);
+  outcome.status = status;
 
   for (int y = first; y <= last; ++y) values[y - first + 1] = static_cast<float>(years.depth[y - first + 1]);
   ANNTAB(log, "SELECTION Sample Depth", first, last, values);
@@ -162,6 +165,7 @@ void SELDEP(console::Console& con, console::RecordSink& log, int first, int last
 
   bool any_omitted = false;
   for (int i = 1; i <= ns; ++i) any_omitted = any_omitted || status[i] == 'X';
+  outcome.every_series = !any_omitted;
   if (!any_omitted) {
     console::write(con.screen, "A", " New file would include all series; no new file was created");
     console::write(log, "/, A", "New file would include all series; no new file was created");

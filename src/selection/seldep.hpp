@@ -13,6 +13,14 @@ struct SelectionCounts {
   int by_depth = 0;
 };
 
+// What SELDEP leaves for the companions of the log: years.depth only keeps
+// the selection's depth, and the status is its own.
+struct SelectionOutcome {
+  DepthColumn collection;
+  SelectionStatus status{'_'};
+  bool every_series = false;  // the run stops with no new file
+};
+
 // Sets depth (position y - first + 1) to the number of rows 1..ns that are
 // not 'X' and cover y. Mode 'A' then sets every row 1..ns to 'X'.
 void DEPCNT(int first, int last, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows,
@@ -31,8 +39,10 @@ SelectionCounts select_series_recount(int first, int last, int ns, int target, i
                                       YearTable& years, const SeriesTable& rows, SelectionStatus& status);
 
 // Logs the depth before and after, selects, and runs the copy pass from the
-// data file to the new file. Stops the run when every series would be taken.
+// data file to the new file. Stops the run when every series would be taken;
+// outcome is filled before that stop.
 void SELDEP(console::Console& con, console::RecordSink& log, int first, int last, int ns, int target, int include,
-            int exclude, YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values);
+            int exclude, YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values,
+            SelectionOutcome& outcome);
 
 }  // namespace velmar::selection
