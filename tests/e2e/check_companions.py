@@ -148,7 +148,7 @@ def line_through(points, what):
     (v0, c0), (v1, c1) = points[0], points[-1]
     a = (c1 - c0) / (v1 - v0)
     for v, c in points:
-        if abs(c0 + a * (v - v0) - c) > 0.02:
+        if abs(c0 + a * (v - v0) - c) > SLACK:
             problem(f"{what} tick {v} at {c} is off the scale")
     return lambda v: c0 + a * (v - v0), lambda c: v0 + (c - c0) / a
 
@@ -168,13 +168,22 @@ def ticks(root, group, attribute):
     return found
 
 
-def whole(value, what):
-    if abs(value - round(value)) > 0.02:
-        problem(f"{what} {value} is no whole number")
-    return round(value)
+# Coordinates carry two decimals, and so do the ticks the scales come from:
+# a point may lie this far from where its whole year or depth belongs (at
+# 4096 years a year is 0.17 units wide).
+SLACK = 0.011
 
 
-def step_depths(root, name, to_year, to_depth):
+def whole(coordinate, scale, what):
+    """The whole year or depth at a coordinate, which must lie on one."""
+    forward, inverse = scale
+    value = round(inverse(coordinate))
+    if abs(forward(value) - coordinate) > SLACK:
+        problem(f"{what} at {coordinate} is no whole number ({inverse(coordinate)})")
+    return value
+
+
+def step_depths(root, name, year_scale, depth_scale):
     """{year: depth} as the step line draws it."""
     line = next((e for e in root.iter(SVG + "polyline") if e.get("id") == name), None)
     if line is None:
@@ -186,8 +195,8 @@ def step_depths(root, name, to_year, to_depth):
         if abs(y0 - y1) < 1e-9:
             if x1 <= x0:
                 problem(f"{name} line runs backwards at x {x0}")
-            d = whole(to_depth(y0), f"{name} depth")
-            for y in range(whole(to_year(x0), f"{name} year"), whole(to_year(x1), f"{name} year")):
+            d = whole(y0, depth_scale, f"{name} depth")
+            for y in range(whole(x0, year_scale, f"{name} year"), whole(x1, year_scale, f"{name} year")):
                 if y in depths:
                     problem(f"{name} line draws {y} twice")
                 depths[y] = d
@@ -217,22 +226,21 @@ def check_svg(path, depth_rows, facts):
     depth_scale = line_through(ticks(root, "depth-ticks", "y1"), "depth")
     if not year_scale or not depth_scale:
         return
-    (_, to_year), (_, to_depth) = year_scale, depth_scale
     for name in ("collection", "selection"):
         want = {int(r["year"]): int(r[name]) for r in depth_rows}
-        got = step_depths(root, name, to_year, to_depth)
+        got = step_depths(root, name, year_scale, depth_scale)
         if got != want:
             wrong = sorted(y for y in set(want) | set(got) if want.get(y) != got.get(y))
             problem(f"{name} line differs from depth.csv in {len(wrong)} years, first {wrong[:3]}")
 
     target = next(e for e in root.iter() if e.get("id") == "target").find(SVG + "line")
-    if whole(to_depth(float(target.get("y1"))), "target") != facts["target"]:
+    if whole(float(target.get("y1")), depth_scale, "target") != facts["target"]:
         problem("the target line is not at the target")
 
     shaded = set()
     for rect in next(e for e in root.iter() if e.get("id") == "below-target").iter(SVG + "rect"):
         x, w = float(rect.get("x")), float(rect.get("width"))
-        shaded.update(range(whole(to_year(x), "shade"), whole(to_year(x + w), "shade")))
+        shaded.update(range(whole(x, year_scale, "shade"), whole(x + w, year_scale, "shade")))
     below = {int(r["year"]) for r in depth_rows if int(r["selection"]) < facts["target"]}
     if shaded != below:
         problem(f"shaded {len(shaded)} years, {len(below)} are below target")

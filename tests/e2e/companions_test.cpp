@@ -133,5 +133,24 @@ TEST(CompanionNames, ATakenNameIsLeftAsItIsAndSaidSo) {
   EXPECT_EQ(r.screen.find("Sample depth picture"), std::string::npos);
 }
 
+// 600 series over 4096 years, -2000 to 2095: a year is 0.17 units wide and
+// the depth axis reaches 600.
+TEST(CompanionsAtCapacity, AgreeWithTheLogAndRender) {
+  Folder f;
+  std::string out;
+  ASSERT_EQ(run_in(f.path(), "python3 '" + (fs::path(VELMAR_SOURCE_DIR) / "bench/make_capacity.py").string() +
+                                 "' --series 600 --name s600 .",
+                   out),
+            0)
+      << out;
+  Outcome r = f.run("\ns600.rwl\n\n\nsel.cmp\n\n\n\n");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  ASSERT_NE(r.file("sel.LOG").find("Time span -2000 to  2095  4096 years, 600 series"), std::string::npos);
+  EXPECT_EQ(run_in(f.path(), "python3 '" + e2e_path("check_companions.py").string() + "' . sel.LOG", out), 0) << out;
+  if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert not installed (Debian librsvg2-bin)";
+  ASSERT_EQ(run_in(f.path(), "rsvg-convert sel.LOG.svg -o picture.png", out), 0) << out;
+  EXPECT_EQ(png_size(r.file("picture.png")), std::make_pair(800u, 400u));
+}
+
 }  // namespace
 }  // namespace velmar::e2e
