@@ -12,6 +12,7 @@
 #include "datafiles/dispatch.hpp"
 #include "datafiles/readers.hpp"
 #include "selection/anntab.hpp"
+#include "selection/companion_files.hpp"
 #include "selection/ranking.hpp"
 #include "selection/report.hpp"
 #include "selection/scan.hpp"
@@ -172,7 +173,20 @@ void run(Console& con) {
 
   RANKSC(con, log, tot.series, t.rows, t.orders, report, p);
 
-  SELDEP(con, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values);
+  // The companions describe the selection, so their summary is taken before
+  // the re-scan of the new file reuses the series table.
+  SelectionOutcome chosen;
+  auto summary = [&] {
+    return summarise(data_name, tot.first, tot.last, p.target, tot.series, t.rows, chosen.collection, t.years.depth,
+                     chosen.status);
+  };
+  try {
+    SELDEP(con, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values, chosen);
+  } catch (const console::Stop&) {
+    if (chosen.every_series) write_companions(con, console::trimmed(log_name), summary());
+    throw;
+  }
+  const SelectionSummary companions = summary();
 
   console::close_unit(con, kDataUnit);
 
@@ -220,6 +234,7 @@ void run(Console& con) {
 
   DEPRPT(log, tot.year_span(), tot.selected, p.target, t.years, t.rows);
 
+  write_companions(con, console::trimmed(log_name), companions);
   throw console::Stop{"See LOG file for info on run"};
 }
 

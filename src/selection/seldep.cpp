@@ -129,15 +129,17 @@ SelectionCounts select_series(YearSpan span, int ns, const Parameters& params, Y
 }
 
 void SELDEP(console::Console& con, console::RecordSink& log, YearSpan span, int ns, const Parameters& params,
-            YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values) {
+            YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values, SelectionOutcome& outcome) {
   SelectionStatus status('_');
   DEPCNT(span, ns, years.depth, status, rows, 'A');
+  outcome.collection = years.depth;
 
   depth_values(span, years.depth, values);
   ANNTAB(log, "ORIGINAL Sample Depth", span, values);
   SPANRP(log, span, params.target, years.depth);
 
   const SelectionCounts c = select_series(span, ns, params, years, rows, status);
+  outcome.status = status;
 
   depth_values(span, years.depth, values);
   ANNTAB(log, "SELECTION Sample Depth", span, values);
@@ -151,6 +153,7 @@ void SELDEP(console::Console& con, console::RecordSink& log, YearSpan span, int 
 
   bool any_omitted = false;
   for (int i = 1; i <= ns; ++i) any_omitted = any_omitted || status[i] == 'X';
+  outcome.every_series = !any_omitted;
   if (!any_omitted) {
     console::write(con.screen, "A", " New file would include all series; no new file was created");
     console::write(log, "/, A", "New file would include all series; no new file was created");

@@ -13,6 +13,14 @@ struct SelectionCounts {
   int by_depth = 0;
 };
 
+// What SELDEP leaves for the companions of the log: years.depth only keeps
+// the selection's depth, and the status is its own.
+struct SelectionOutcome {
+  DepthColumn collection;
+  SelectionStatus status{'_'};
+  bool every_series = false;  // the run stops with no new file
+};
+
 // Sets depth to the number of rows 1..ns that are not 'X' and cover each
 // year of the span. Mode 'A' then sets every row 1..ns to 'X'.
 void DEPCNT(YearSpan span, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows, char mode);
@@ -26,8 +34,9 @@ SelectionCounts select_series(YearSpan span, int ns, const Parameters& params, Y
                               const SeriesTable& rows, SelectionStatus& status);
 
 // Logs the depth before and after, selects, and runs the copy pass from the
-// data file to the new file. Stops the run when every series would be taken.
+// data file to the new file. Stops the run when every series would be taken;
+// outcome is filled before that stop.
 void SELDEP(console::Console& con, console::RecordSink& log, YearSpan span, int ns, const Parameters& params,
-            YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values);
+            YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values, SelectionOutcome& outcome);
 
 }  // namespace velmar::selection

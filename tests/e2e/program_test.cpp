@@ -137,7 +137,10 @@ TEST(Selection, TargetAboveEveryDepthSelectsAllAndLeavesNoNewFile) {
   Outcome r = f.run(through_files("ca533.rwl", "all.cmp") + "T\n500\n\n\n\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.exists("all.cmp"));
-  EXPECT_NE(r.screen.find("New file would include all series; no new file was created\r\nSee LOG file for info\r\n"), std::string::npos);
+  EXPECT_NE(r.screen.find("New file would include all series; no new file was created\r\n"
+                          "Sample depth picture: all.LOG.svg\r\nSee LOG file for info\r\n"),
+            std::string::npos)
+      << r.screen;
   std::string log = r.file("all.LOG");
   EXPECT_NE(log.find("\r\n\r\nNew file would include all series; no new file was created\r\n"), std::string::npos);
 }

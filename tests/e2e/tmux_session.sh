@@ -41,9 +41,10 @@ check() { grep -qF -- "$1" <<<"$out" || { echo "missing on screen: $1"; fail=1; 
 check "P R O G R A M    V E L M A R"
 check "   34 series in file"
 check "Percent of series retained"
+check "Sample depth picture: sel.LOG.svg"
 check "See LOG file for info on run"
 # The running counts overwrite one line: no line holds a bare count.
 if grep -qE '^ +(5|10|15|20|25|30) series$' <<<"$out"; then echo "running count left its own line"; fail=1; fi
-[ -f "$dir/sel.cmp" ] && [ -f "$dir/sel.LOG" ] || { echo "files missing"; fail=1; }
+[ -f "$dir/sel.cmp" ] && [ -f "$dir/sel.LOG" ] && [ -f "$dir/sel.LOG.svg" ] || { echo "files missing"; fail=1; }
 if [ $fail -eq 0 ]; then echo "tmux session passed"; else echo "$out"; fi
 exit $fail

@@ -65,7 +65,8 @@ class SelectAndCopy : public ::testing::Test {
   // SELDEP over the example's span; the stop message, or empty on return.
   std::string run(int target, int ns = 5) {
     try {
-      SELDEP(con_, log_, kSpan, ns, Parameters{.target = target, .include_length = 999}, years_, rows_, values_);
+      SELDEP(con_, log_, kSpan, ns, Parameters{.target = target, .include_length = 999}, years_, rows_, values_,
+             outcome_);
     } catch (const console::Stop& s) {
       return s.message;
     }
@@ -105,6 +106,7 @@ class SelectAndCopy : public ::testing::Test {
   SeriesTable rows_;
   YearTable years_;
   datafiles::ValueBuffer values_;
+  SelectionOutcome outcome_;
 };
 
 TEST_F(SelectAndCopy, WritesTheSelectedSeriesAndLogsEveryOne) {
@@ -138,6 +140,11 @@ TEST_F(SelectAndCopy, WritesTheSelectedSeriesAndLogsEveryOne) {
   // The depth left behind is that of the selected series.
   EXPECT_EQ(years_.depth[1], 2);
   EXPECT_EQ(years_.depth[110], 2);
+  // The outcome keeps what the depth column and the local status lose.
+  EXPECT_EQ(outcome_.collection[1], 2);   // 1600: R1, R2
+  EXPECT_EQ(outcome_.collection[81], 4);  // 1680: R2 to R5
+  EXPECT_EQ(std::string(outcome_.status.data(), 6), "NNXNX_");
+  EXPECT_FALSE(outcome_.every_series);
   // The count on the screen counts only the series written.
   EXPECT_NE(screen().find("    3"), std::string::npos);
   EXPECT_EQ(screen().find("    4"), std::string::npos);
@@ -163,6 +170,8 @@ TEST_F(SelectAndCopy, AllSelectedLeavesNoNewFile) {
   data_file(testing::example_rows());
   EXPECT_EQ(run(10), "See LOG file for info");
   EXPECT_FALSE(std::filesystem::exists(new_path_));
+  EXPECT_TRUE(outcome_.every_series);
+  EXPECT_EQ(std::string(outcome_.status.data(), 5), "NNNNN");
   EXPECT_EQ(log_tail(3), (std::vector<std::string>{" Seq  Ident    Start / End Years  Status", "",
                                                    "New file would include all series; no new file was created"}));
   EXPECT_NE(screen().find("New file would include all series; no new file was created"), std::string::npos);
@@ -171,7 +180,7 @@ TEST_F(SelectAndCopy, AllSelectedLeavesNoNewFile) {
 TEST_F(SelectAndCopy, TargetZeroTakesOnlyTheLongSeries) {
   data_file(testing::example_rows());
   try {
-    SELDEP(con_, log_, kSpan, 5, Parameters{.target = 0, .include_length = 100}, years_, rows_, values_);
+    SELDEP(con_, log_, kSpan, 5, Parameters{.target = 0, .include_length = 100}, years_, rows_, values_, outcome_);
   } catch (const console::Stop& s) {
     FAIL() << s.message;
   }
@@ -247,6 +256,7 @@ TEST_F(SelectAndCopy, SeriesTheCompactLayoutCannotHoldStopsWithoutANewFile) {
   const std::string message = run(2);
   EXPECT_NE(message.find("R2"), std::string::npos) << message;
   EXPECT_FALSE(std::filesystem::exists(new_path_));
+  EXPECT_FALSE(outcome_.every_series);  // a stop of another kind
   EXPECT_EQ(log_tail(3)[0], "   1  R1        1600  1649    50    N    INCLUDED");
   EXPECT_EQ(log_tail(1)[0], message);
 }

@@ -1,0 +1,58 @@
+#include "selection/companion_files.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "console/layout.hpp"
+#include "console/lines.hpp"
+
+namespace velmar::selection {
+
+namespace {
+
+enum class Outcome { kWritten, kNameTaken, kFailed };
+
+Outcome write_new_file(const std::string& path, const std::string& bytes) {
+  errno = 0;
+  std::unique_ptr<console::LineFile> file = console::LineFile::create_new(path);
+  if (!file) return errno == EEXIST ? Outcome::kNameTaken : Outcome::kFailed;
+  file->write_raw(bytes);
+  if (file->flush()) return Outcome::kWritten;
+  // Part of a table is worse than none: the file is ours, so it goes.
+  file.reset();
+  std::remove(path.c_str());
+  return Outcome::kFailed;
+}
+
+template <class Writer>
+bool companion(console::Console& con, const std::string& path, const SelectionSummary& summary, Writer writer) {
+  std::ostringstream bytes;
+  writer(bytes, summary);
+  switch (write_new_file(path, bytes.str())) {
+    case Outcome::kWritten: return true;
+    case Outcome::kNameTaken:
+      console::write(con.screen, "A", " >> " + path + " not written: a file of that name exists");
+      return false;
+    case Outcome::kFailed: break;
+  }
+  console::write(con.screen, "A", " >> " + path + " could not be written");
+  return false;
+}
+
+}  // namespace
+
+CompanionNames companion_names(const std::string& log_path) {
+  return {log_path + ".depth.csv", log_path + ".series.csv", log_path + ".svg"};
+}
+
+void write_companions(console::Console& con, const std::string& log_path, const SelectionSummary& summary) {
+  const CompanionNames names = companion_names(log_path);
+  companion(con, names.depth, summary, write_depth_csv);
+  companion(con, names.series, summary, write_series_csv);
+  if (companion(con, names.picture, summary, write_depth_svg))
+    console::write(con.screen, "A", " Sample depth picture: " + names.picture);
+}
+
+}  // namespace velmar::selection

@@ -1,0 +1,24 @@
+// The companions on disk: three files beside the log, named after it.
+#pragma once
+#include <string>
+
+#include "console/console.hpp"
+#include "selection/companions.hpp"
+
+namespace velmar::selection {
+
+struct CompanionNames {
+  std::string depth, series, picture;
+};
+
+// For the log "ca533sel.LOG": ca533sel.LOG.depth.csv, ca533sel.LOG.series.csv
+// and ca533sel.LOG.svg.
+CompanionNames companion_names(const std::string& log_path);
+
+// Writes each companion under its own name, created new: a file that already
+// has the name is left as it is and that companion is skipped. Whatever could
+// not be written gets one screen line, and the run goes on; last comes the
+// line that names the picture, when it was written.
+void write_companions(console::Console& con, const std::string& log_path, const SelectionSummary& summary);
+
+}  // namespace velmar::selection

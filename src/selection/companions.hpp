@@ -1,0 +1,59 @@
+// What a run leaves beside its log for other tools: the sample depth year by
+// year and the series table as CSV, and the depth as an SVG picture. All of
+// it is written to streams, from a summary taken out of the run's tables.
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "selection/tables.hpp"
+
+namespace velmar::selection {
+
+struct SeriesSummary {
+  int seq = 0;
+  std::string id;  // without trailing blanks
+  int first = 0;
+  int last = 0;
+  int length = 0;
+  float score = 0.0f;
+  char status = 'X';  // as in the series table: L, N, X
+  bool included() const { return status != 'X'; }
+};
+
+struct SelectionSummary {
+  std::string data_name;  // as the log names it, without trailing blanks
+  int first = 0;          // the collection's time span
+  int last = -1;
+  int target = 0;
+  std::vector<int> collection;  // depth of year first + k at k
+  std::vector<int> selection;
+  std::vector<SeriesSummary> series;  // in series order
+  int years() const { return static_cast<int>(collection.size()); }
+};
+
+// The summary of rows 1..ns over first..last; depths and status indexed as
+// the run's tables are (position y - first + 1, row number).
+SelectionSummary summarise(const std::string& data_name, int first, int last, int target, int ns,
+                           const SeriesTable& rows, const DepthColumn& collection, const DepthColumn& selection,
+                           const SelectionStatus& status);
+
+// CSV (RFC 4180 fields, LF line ends): a header line, then one line per year
+// (year,collection,selection,target) or per series
+// (seq,id,first,last,length,score,status,included).
+void write_depth_csv(std::ostream& out, const SelectionSummary& s);
+void write_series_csv(std::ostream& out, const SelectionSummary& s);
+
+// A self-contained SVG 1.1 picture of 800 x 400 user units: both depths as
+// step lines, the target, the years where the selection is below it shaded.
+void write_depth_svg(std::ostream& out, const SelectionSummary& s);
+
+// One CSV field: quoted when it holds a comma, a quote, a line end or a
+// leading blank (which some readers would drop), quotes doubled.
+std::string csv_field(const std::string& text);
+
+// Text for an SVG document: markup characters escaped, and whatever XML
+// cannot carry (bytes that are not UTF-8, control characters) shown as U+FFFD.
+std::string xml_text(const std::string& text);
+
+}  // namespace velmar::selection
