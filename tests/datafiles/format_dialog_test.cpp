@@ -70,7 +70,7 @@ const std::vector<std::string> kShort = {"short lines only", "1950 12 13 14"};
 
 struct Proposal {
   const char* name;
-  std::string file;  // a file of the shared data, or
+  std::string file;  // a file of tests/data, or
   std::vector<std::string> text;
   char code;
 };

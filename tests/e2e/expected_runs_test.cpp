@@ -42,8 +42,8 @@ TEST_P(ExpectedRun, LogAndNewFileMatch) {
   const fs::path dir = e2e_path("expected/" + GetParam());
   auto run = settings(dir / "run.txt");
   Folder f;
-  f.copy_in(e2e_path("data/" + run["data"]));
-  if (!run["report"].empty()) f.copy_in(e2e_path("data/" + run["report"]));
+  f.copy_in(test_data(run["data"]));
+  if (!run["report"].empty()) f.copy_in(test_data(run["report"]));
   Outcome r = f.run(read_file(dir / "replies.txt"));
   EXPECT_EQ(r.status, 0) << r.screen;
 

@@ -50,7 +50,7 @@ TEST(Start, SlashEndsWithStatusZero) {
 TEST(Start, ScratchFileThatCannotOpenEndsWithAnError) {
   if (VELMAR_UNDER_SANITIZER) GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   write_file(f.path() / ".replies", "\nca533.rwl\n\n\n");
   // Descriptors 0 to 2 only, then a limit that leaves one free.
   write_file(f.path() / ".run.sh",
@@ -68,7 +68,7 @@ TEST(Start, ScratchFileThatCannotOpenEndsWithAnError) {
 
 TEST(LogName, TakenNamesAdvanceTheLastLetterAndStayUntouched) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   write_file(f.path() / "ABC.LOG", "first\r\n");
   write_file(f.path() / "ABC.LOH", "second\r\n");
   Outcome r = f.run(through_files("ca533.rwl", "ABC.DAT"));
@@ -83,7 +83,7 @@ TEST(LogName, TakenNamesAdvanceTheLastLetterAndStayUntouched) {
 
 TEST(LogName, NameWithoutPointUsesItsWholeLength) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   Outcome r = f.run(through_files("ca533.rwl", "ABC"));
   EXPECT_TRUE(r.exists("ABC.LOG"));
   EXPECT_TRUE(r.exists("ABC"));
@@ -91,7 +91,7 @@ TEST(LogName, NameWithoutPointUsesItsWholeLength) {
 
 TEST(LogName, AfterZComesA) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   for (char c = 'G'; c <= 'Z'; ++c) write_file(f.path() / (std::string("S.LO") + c), "x");
   Outcome r = f.run(through_files("ca533.rwl", "S.DAT"));
   EXPECT_TRUE(r.exists("S.LOA"));
@@ -99,7 +99,7 @@ TEST(LogName, AfterZComesA) {
 
 TEST(LogName, TwentySixTakenNamesStopTheRun) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   for (char c = 'A'; c <= 'Z'; ++c) write_file(f.path() / (std::string("S.LO") + c), "x");
   Outcome r = f.run(through_files("ca533.rwl", "S.DAT"));
   EXPECT_EQ(r.status, 0);
@@ -109,7 +109,7 @@ TEST(LogName, TwentySixTakenNamesStopTheRun) {
 
 TEST(NewFile, RefusedOverwriteLeavesTheFileAndTheLogNamesTheFileWritten) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   write_file(f.path() / "sel.cmp", "precious\r\n");
   Outcome r = f.run(through_files("ca533.rwl", "sel.cmp") + "n\nother.cmp\n\n\n\n");
   EXPECT_EQ(r.status, 0);
@@ -123,7 +123,7 @@ TEST(NewFile, RefusedOverwriteLeavesTheFileAndTheLogNamesTheFileWritten) {
 TEST(Report, ReadErrorWhileSearchingEndsTheRunWithAnError) {
   // Reading a process's memory from offset 0 fails at once with an I/O error.
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   Outcome r = f.run(through_files("ca533.rwl", "sel.cmp", "/proc/self/mem") + "\n\n\n");
   EXPECT_EQ(r.status, 1) << r.screen;
   EXPECT_NE(r.screen.find("\r\n >> Input error in MERIDAX output file /proc/self/mem\r\n"), std::string::npos)
@@ -133,7 +133,7 @@ TEST(Report, ReadErrorWhileSearchingEndsTheRunWithAnError) {
 
 TEST(Selection, TargetAboveEveryDepthSelectsAllAndLeavesNoNewFile) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   Outcome r = f.run(through_files("ca533.rwl", "all.cmp") + "T\n500\n\n\n\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.exists("all.cmp"));
@@ -144,7 +144,7 @@ TEST(Selection, TargetAboveEveryDepthSelectsAllAndLeavesNoNewFile) {
 
 TEST(Selection, WholeRunEndsWithClosingStatistics) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   Outcome r = f.run(through_files("ca533.rwl", "sel.cmp") + "\n\n\n");
   EXPECT_EQ(r.status, 0) << r.screen;
   EXPECT_TRUE(r.exists("sel.cmp"));
