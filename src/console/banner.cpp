@@ -5,6 +5,7 @@
 #include "console/colours.hpp"
 #include "console/layout.hpp"
 #include "console/text.hpp"
+#include "version.hpp"
 
 namespace velmar::console {
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
 constexpr std::string_view kWeekdays = "SunMonTueWedThuFriSat";
-constexpr char kEdition = 'P';
 constexpr int kWorkLine = 72;
 
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -70,7 +70,7 @@ void INITPG(Console& con, std::string_view program_tag) {
   BLANKS(con.program_id);
   const std::string line = one_line(
       "'ZZ   ', A, A, T19, I6, A, 2X, A, 1X, A, '[', A, A, A, '-', A, A, ']'",
-      items(fixed(program_tag, 7), kEdition, day, time.substr(0, 5), kWeekdays.substr(3 * (weekday - 1), 3), date,
+      items(fixed(program_tag, 7), velmar::kEdition, day, time.substr(0, 5), kWeekdays.substr(3 * (weekday - 1), 3), date,
             date.substr(0, 2), date.substr(3, 3), date.substr(9, 2), time.substr(0, 2), time.substr(3, 2)));
   con.program_id = fixed(line, con.program_id.size());
 

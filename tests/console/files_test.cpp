@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "taken.txt           "},
                       OverwriteCase{"NThenTakenNameThenN", "out.txt\nN\ntaken.txt\nN\nthird.txt\n", "old\r\n",
                                     "third.txt", "third.txt           "}),
-    [](const ::testing::TestParamInfo<OverwriteCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<OverwriteCase>& p) { return p.param.name; });
 
 TEST_F(Openfl, SecondNameThatExistsIsAskedAboutAgain) {
   put_file(work_ / "out.txt", "old\r\n");

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         // More info, the format refused and chosen at the menu, a new
         // target, and lengths typed for include and exclude.
         Script{"Answers", {"I", "ca533.rwl", "N", "M", "", "ca533sel.cmp", "T", "12", "", "300", "100"}, 5}),
-    [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Script>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace velmar::e2e

@@ -69,7 +69,7 @@ std::vector<std::string> runs() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ExpectedRun, ::testing::ValuesIn(runs()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 }  // namespace
 }  // namespace velmar::e2e
