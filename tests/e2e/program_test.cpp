@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run_support.hpp"
+#include "version.hpp"
 
 namespace velmar::e2e {
 namespace {
@@ -150,6 +151,39 @@ TEST(Selection, WholeRunEndsWithClosingStatistics) {
   EXPECT_TRUE(r.exists("sel.cmp"));
   EXPECT_NE(r.screen.find("\r\nPercent of series retained"), std::string::npos);
   EXPECT_NE(r.screen.find("\r\nSee LOG file for info on run\r\n"), std::string::npos);
+}
+
+// --help and --version answer alone on the command line and run nothing:
+// no banner, no colour file, no prompt.
+TEST(Arguments, HelpAndVersionPrintAndExit) {
+  Folder f;
+  Outcome help = f.run("", "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.screen.rfind("Usage: velmar [NAME...]\n", 0), 0u) << help.screen;
+  EXPECT_NE(help.screen.find("--version"), std::string::npos);
+  Outcome version = f.run("", "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.screen, std::string("velmar ") + kVersion + kEdition + "\n");
+  EXPECT_FALSE(version.exists("ORV.INI"));
+}
+
+// The banner shows the same version as --version.
+TEST(Arguments, BannerShowsTheProjectVersion) {
+  Folder f;
+  Outcome r = f.run("/\n");
+  EXPECT_NE(r.screen.find(std::string("Version ") + kVersion + kEdition + " "), std::string::npos) << r.screen;
+}
+
+// Beside other arguments the two words are arguments like any other (names
+// for a blank file name): the program runs as usual.
+TEST(Arguments, HelpOrVersionBesideOtherArgumentsRunsTheProgram) {
+  Folder f;
+  for (const char* args : {"--help other.cmp", "ca533.rwl --version"}) {
+    Outcome r = f.run("/\n", args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.screen.find("Usage:"), std::string::npos) << args;
+    EXPECT_NE(r.screen.find("Selection of Series for Level Sample Depth"), std::string::npos) << args;
+  }
 }
 
 }  // namespace
