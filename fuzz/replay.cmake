@@ -9,3 +9,6 @@ foreach(t ${VELMAR_FUZZ_TARGETS})
   velmar_fuzz_inputs(${t} ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/../tests/data inputs)
   add_test(NAME fuzz_replay_${t} COMMAND ${t}_replay ${inputs})
 endforeach()
+# A replay over nothing (a folder gone missing) fails.
+add_test(NAME fuzz_replay_of_nothing_fails COMMAND datr_replay ${CMAKE_CURRENT_BINARY_DIR}/no-such-folder)
+set_tests_properties(fuzz_replay_of_nothing_fails PROPERTIES WILL_FAIL TRUE)
