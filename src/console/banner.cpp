@@ -70,7 +70,7 @@ void INITPG(Console& con, std::string_view program_tag) {
   BLANKS(con.program_id);
   const std::string line = one_line(
       "'ZZ   ', A, A, T19, I6, A, 2X, A, 1X, A, '[', A, A, A, '-', A, A, ']'",
-      items(fixed(program_tag, 7), velmar::kEdition, day, time.substr(0, 5), kWeekdays.substr(3 * (weekday - 1), 3), date,
+      items(fixed(program_tag, 7), kEdition, day, time.substr(0, 5), kWeekdays.substr(3 * (weekday - 1), 3), date,
             date.substr(0, 2), date.substr(3, 3), date.substr(9, 2), time.substr(0, 2), time.substr(3, 2)));
   con.program_id = fixed(line, con.program_id.size());
 
