@@ -22,6 +22,11 @@ int main(int argc, char** argv) {
       inputs.push_back(p);
     }
   }
+  // Nothing to replay means the inputs went missing, not that all is well.
+  if (inputs.empty()) {
+    std::fprintf(stderr, "no inputs to replay\n");
+    return 1;
+  }
   for (const fs::path& p : inputs) {
     std::ifstream in(p, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

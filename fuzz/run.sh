@@ -12,7 +12,7 @@ shift
 source_targets() { sed -n 's/^set(VELMAR_FUZZ_TARGETS \(.*\))$/\1/p' "$here/targets.cmake"; }
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || read -r -a targets <<<"$(source_targets)"
-shared="${SHARED_DATA:-$here/../../shared/data}"
+data="$here/../tests/data"
 
 pids=()
 for t in "${targets[@]}"; do
@@ -20,7 +20,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work" "$build/artifacts/$t"
   seeds=()
   for d in "$here/regressions/$t" "$here/corpus/$t" "$here/seeds/$t"; do [ -d "$d" ] && seeds+=("$d"); done
-  case "$t" in datr|trrw_mr|trrw_ir|fmtid) [ -d "$shared" ] && seeds+=("$shared" "$shared/itrdb") ;; esac
+  case "$t" in datr|trrw_mr|trrw_ir|fmtid) seeds+=("$data"); [ -d "$data/itrdb" ] && seeds+=("$data/itrdb") ;; esac
   # Further seed folders, e.g. generated capacity files: EXTRA_SEEDS="dir ..."
   for d in ${EXTRA_SEEDS:-}; do [ -d "$d" ] && seeds+=("$d"); done
   "$build/${t}_fuzz" "$work" "${seeds[@]}" -max_total_time="$seconds" -max_len="${FUZZ_MAX_LEN:-8192}" -timeout=10 \

@@ -5,6 +5,7 @@
 #include "console/colours.hpp"
 #include "console/layout.hpp"
 #include "console/text.hpp"
+#include "version.hpp"
 
 namespace velmar::console {
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
 constexpr std::string_view kWeekdays = "SunMonTueWedThuFriSat";
-constexpr char kEdition = 'P';
 constexpr int kWorkLine = 72;
 
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -21,6 +21,7 @@
 #include "selection/sorting.hpp"
 #include "selection/spans.hpp"
 #include "selection/units.hpp"
+#include "version.hpp"
 
 namespace velmar::selection {
 
@@ -33,7 +34,7 @@ using console::write;
 constexpr int kNameLength = 20;
 
 void title(Console& con) {
-  console::INITPG(con, "VEL6.00 ");
+  console::INITPG(con, kProgramTag);
   console::BOXTTL(con, "PROGRAM VELMAR");
   console::SCRNLN(con, "Selection of Series for Level Sample Depth", "__");
   std::string version = "Version " + con.program_id.substr(8, 5) + " " + con.program_id.substr(24, 22);

@@ -2,14 +2,44 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "console/stop.hpp"
 #include "datafiles/format_dialog.hpp"
 #include "selection/driver.hpp"
+#include "version.hpp"
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: velmar [NAME...]\n"
+    "\n"
+    "Chooses, from a collection of tree-ring series, the subset that keeps the\n"
+    "sample depth as level as possible at a target depth, writes it to a new\n"
+    "file in the compact layout and records the run in a log file.\n"
+    "\n"
+    "The program asks for everything it needs at the terminal; replies can also\n"
+    "be piped in, one a line. A NAME on the command line answers the next file\n"
+    "name left blank.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "See velmar(1).\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace velmar;
+  if (argc == 2 && argv[1] == std::string_view("--help")) {
+    std::cout << kHelp;
+    return 0;
+  }
+  if (argc == 2 && argv[1] == std::string_view("--version")) {
+    std::cout << "velmar " << kVersion << kEdition << "\n";
+    return 0;
+  }
   std::ios::sync_with_stdio(false);
   int status = 0;
   {

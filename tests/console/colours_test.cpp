@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"NulsSwitchOff", kNineNuls, std::string("\0\x1b[\0;3\0;4\0m", 11),
                  std::string("\0\x1b[\0;3\0;4\0m", 11), std::string("\0\x1b[\0;3\0;4\0m", 11)},
         FileCase{"Empty", "", kDefText, kDefTyping, kDefRestore}),
-    [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FileCase>& p) { return p.param.name; });
 
 struct DialogueCase {
   const char* typed;

@@ -188,6 +188,7 @@ struct OverwriteCase {
   std::string out_after;        // bytes of out.txt after writing "new"
   const char* other;            // second file expected, or nullptr
   const char* name_field;       // the caller's field names the file written
+  const char* also_shown = "";  // a further piece of the screen
 };
 
 class Overwrite : public ConsoleTest, public ::testing::WithParamInterface<OverwriteCase> {};
@@ -211,6 +212,7 @@ TEST_P(Overwrite, AsksBeforeReplacing) {
                           "Overwrite existing file or give new file name\r\n"
                           "Overwrite existing file?  <Y>/N => "),
             std::string::npos);
+  EXPECT_NE(screen().find(c.also_shown), std::string::npos) << screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,20 +223,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     "other file.txt      "},
                       // A second name that exists is offered for overwriting too.
                       OverwriteCase{"NThenTakenNameThenY", "out.txt\nn\ntaken.txt\ny\n", "old\r\n", "taken.txt",
-                                    "taken.txt           "},
+                                    "taken.txt           ",
+                                    "<Y>/N =>   ... Name of NEW file to create => "
+                                    "Cannot open new file taken.txt     2\r\n"
+                                    "Overwrite existing file or give new file name\r\n"
+                                    "Overwrite existing file?  <Y>/N => "},
                       OverwriteCase{"NThenTakenNameThenN", "out.txt\nN\ntaken.txt\nN\nthird.txt\n", "old\r\n",
                                     "third.txt", "third.txt           "}),
-    [](const ::testing::TestParamInfo<OverwriteCase>& info) { return info.param.name; });
-
-TEST_F(Openfl, SecondNameThatExistsIsAskedAboutAgain) {
-  put_file(work_ / "out.txt", "old\r\n");
-  put_file(work_ / "taken.txt", "kept\r\n");
-  Console& con = console("out.txt\nn\ntaken.txt\ny\n");
-  std::string name(20, ' ');
-  OPENFL(con, kNewUnit, name, 0, "?L");
-  EXPECT_NE(screen().find("Cannot open new file taken.txt     2"), std::string::npos);
-  EXPECT_NE(screen().find("<Y>/N =>   ... Name of NEW file to create => "), std::string::npos);
-}
+    [](const ::testing::TestParamInfo<OverwriteCase>& p) { return p.param.name; });
 
 TEST_F(Openfl, BlankNewNameIsAskedForAtTheTerminal) {
   put_file(work_ / "out.txt", "old\r\n");

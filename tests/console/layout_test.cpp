@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"F7.2", 9.999, "  10.00"}, FieldCase{"F10.2", 100.0f, "    100.00"},
         FieldCase{"A", std::string("ab "), "ab "}, FieldCase{"A2", std::string("abc"), "ab"},
         FieldCase{"A5", std::string("ab"), "   ab"}),
-    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<FieldCase>& p) { return std::to_string(p.index); });
 
 TEST(Layout, LiteralsSkipsAndTabs) {
   EXPECT_EQ(lines("'abc', 2X, 'd'", {}), std::vector<std::string>{"abc  d"});

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndsCase{"NoFinalEnd", "a\nlast", {"a", "last"}}, EndsCase{"Empty", "", {}},
                       EndsCase{"EmptyLines", "\n\r\n\n", {"", "", ""}},
                       EndsCase{"Mixed", "x\r\ny\nz\rw\r\r\n", {"x", "y", "z", "w"}}),
-    [](const ::testing::TestParamInfo<EndsCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EndsCase>& p) { return p.param.name; });
 
 TEST(LineFile, LineEndsAcrossTheReadAheadBoundary) {
   // Put the CR of a CR LF, and a run of CRs, at every offset around 64 KiB.

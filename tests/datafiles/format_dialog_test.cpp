@@ -70,7 +70,7 @@ const std::vector<std::string> kShort = {"short lines only", "1950 12 13 14"};
 
 struct Proposal {
   const char* name;
-  std::string file;  // a file of the shared data, or
+  std::string file;  // a file of tests/data, or
   std::vector<std::string> text;
   char code;
 };
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Proposal{"ShortLines", "", kShort, ' '}, Proposal{"Empty", "", {}, ' '},
                       // a compact marker after the 8th line is not looked for
                       Proposal{"TildeOnNinthLine", "", {"a", "b", "c", "d", "e", "f", "g", "h", "x~"}, ' '}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Fmtid, Fire2FileEndsTheRun) {
   TestConsole t;
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         Dialogue{"UnknownThenValid", kShort, "x\n2\n", '2',
                  shown(kShort) + menu() + ">> Unknown!  Select format\a" + shown(kShort) + menu()},
         Dialogue{"EmptyFile", {}, "", '|', ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Fmtdlg, SpreadsheetEndsTheRun) {
   TestConsole t("s\n");

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                      with(header(1, 1950, "NOROOM", 0, "(80F1.0)"), 1, '='),
                      header(1, 1990, "GOOD", 0, "(80F1.0)"), "9"},
                     "GOOD    ", 1990, {9}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Datr, FreeFormHeader) {
   TestDiagnostics t;
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CutShort{"BadValueFormat", {header(2, 1950, "A", 0, "(26X3.0)"), "  1  2"}, kBad, {0, 0}},
                       CutShort{"FreeFormEndOfFile", {"|FREE           3    1950 1 2"}, kEof, {1, 2, 0}},
                       CutShort{"FreeFormBadNumber", {"|FREE           3    1950 1 two 3"}, kBad, {1, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Datr, AfterACutShortSeriesTheNextCallEnds) {
   TestDiagnostics t;

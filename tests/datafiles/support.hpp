@@ -53,7 +53,7 @@ inline std::unique_ptr<console::LineFile> text_file(std::string_view text) {
 }
 
 inline std::unique_ptr<console::LineFile> data_file(const std::string& name) {
-  return console::LineFile::open_existing(std::string(VELMAR_SHARED_DATA) + "/" + name);
+  return console::LineFile::open_existing(std::string(VELMAR_TEST_DATA) + "/" + name);
 }
 
 using Reader = std::function<void(console::Diagnostics&, console::LineSource&, SeriesRecord&, ValueBuffer&)>;
@@ -77,7 +77,7 @@ inline std::vector<Series> read_all(console::Diagnostics& diag, console::LineSou
 
 // NAME.values.csv: identifier, first year, last year, values in mm.
 inline std::vector<Series> expected_values(const std::string& name) {
-  std::ifstream in(std::string(VELMAR_SHARED_DATA) + "/" + name);
+  std::ifstream in(std::string(VELMAR_TEST_DATA) + "/" + name);
   std::vector<Series> all;
   std::string line;
   while (std::getline(in, line)) {

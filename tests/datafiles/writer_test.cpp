@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // a negative value that rounds to -100000 would need seven
                       // columns: one decimal fewer keeps it within six
                       Layout{"NegativeAtTheEdge", {-9.99999f, 1.23456f}, " -3(13F6.0)", {"-10000  1235"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Wrtcmp, IdentifierWithoutTrailingBlanksAndAtMost40) {
   EXPECT_EQ(written({1}, "AB      ")[0].substr(0, 24), "       1=N    1950=I AB ");

@@ -127,7 +127,7 @@ TEST_P(Capacity, ASeriesOf4097ValuesStopsNamingTheSeries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLayout, Capacity, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.ext); });
+                         [](const ::testing::TestParamInfo<Layout>& p) { return std::string(p.param.ext); });
 
 // Report rows: the measurement file is enough, the series table comes from
 // the report.
@@ -160,7 +160,7 @@ TEST_P(ReportCapacity, ASpanOf4097YearsInTheReportStopsBeforeTheSelection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Measurement, ReportCapacity, ::testing::Values(Layout{"rwl", ""}),
-                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.ext); });
+                         [](const ::testing::TestParamInfo<Layout>& p) { return std::string(p.param.ext); });
 
 }  // namespace
 }  // namespace velmar::e2e

@@ -46,8 +46,8 @@ class ExpectedRunCompanions : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     const fs::path dir = e2e_path("expected/" + GetParam());
     auto run = settings(dir / "run.txt");
-    f_.copy_in(e2e_path("data/" + run["data"]));
-    if (!run["report"].empty()) f_.copy_in(e2e_path("data/" + run["report"]));
+    f_.copy_in(test_data(run["data"]));
+    if (!run["report"].empty()) f_.copy_in(test_data(run["report"]));
     r_ = f_.run(read_file(dir / "replies.txt"));
     log_ = run["log"];
     const std::string log = r_.file(log_);
@@ -94,13 +94,13 @@ std::vector<std::string> runs() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ExpectedRunCompanions, ::testing::ValuesIn(runs()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 std::string whole_run(const std::string& new_name) { return "\nca533.rwl\n\n\n" + new_name + "\n\n\n\n"; }
 
 TEST(CompanionNames, FollowTheLogActuallyUsed) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   write_file(f.path() / "ABC.LOG", "earlier\r\n");
   write_file(f.path() / "ABC.LOG.svg", "earlier picture");
   Outcome r = f.run(whole_run("ABC.cmp"));
@@ -115,7 +115,7 @@ TEST(CompanionNames, FollowTheLogActuallyUsed) {
 
 TEST(CompanionNames, ATakenNameIsLeftAsItIsAndSaidSo) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   write_file(f.path() / "ABC.LOG.svg", "mine");
   fs::create_directory(f.path() / "ABC.LOG.depth.csv");
   Outcome r = f.run(whole_run("ABC.cmp"));

@@ -30,7 +30,7 @@ TEST_P(CutReplies, EveryCutEndsAtTheKeyboardAndKeepsItsFiles) {
   {
     // The whole script is a whole run: it is the cuts that must fail.
     Folder f;
-    f.copy_in(shared_data("ca533.rwl"));
+    f.copy_in(test_data("ca533.rwl"));
     Outcome r = f.run(first_replies(s, s.replies.size()));
     ASSERT_EQ(r.status, 0) << r.screen;
     ASSERT_NE(r.screen.find("See LOG file for info"), std::string::npos) << r.screen;
@@ -38,7 +38,7 @@ TEST_P(CutReplies, EveryCutEndsAtTheKeyboardAndKeepsItsFiles) {
   for (std::size_t k = 0; k < s.replies.size(); ++k) {
     SCOPED_TRACE("replies given: " + std::to_string(k));
     Folder f;
-    f.copy_in(shared_data("ca533.rwl"));
+    f.copy_in(test_data("ca533.rwl"));
     Outcome r = f.run(first_replies(s, k));
     EXPECT_EQ(r.status, 1);
     const std::string end = " >> End of input at the keyboard\r\n";
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         // More info, the format refused and chosen at the menu, a new
         // target, and lengths typed for include and exclude.
         Script{"Answers", {"I", "ca533.rwl", "N", "M", "", "ca533sel.cmp", "T", "12", "", "300", "100"}, 5}),
-    [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Script>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace velmar::e2e

@@ -42,8 +42,8 @@ TEST_P(ExpectedRun, LogAndNewFileMatch) {
   const fs::path dir = e2e_path("expected/" + GetParam());
   auto run = settings(dir / "run.txt");
   Folder f;
-  f.copy_in(e2e_path("data/" + run["data"]));
-  if (!run["report"].empty()) f.copy_in(e2e_path("data/" + run["report"]));
+  f.copy_in(test_data(run["data"]));
+  if (!run["report"].empty()) f.copy_in(test_data(run["report"]));
   Outcome r = f.run(read_file(dir / "replies.txt"));
   EXPECT_EQ(r.status, 0) << r.screen;
 
@@ -69,7 +69,7 @@ std::vector<std::string> runs() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ExpectedRun, ::testing::ValuesIn(runs()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 }  // namespace
 }  // namespace velmar::e2e

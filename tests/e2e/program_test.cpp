@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run_support.hpp"
+#include "version.hpp"
 
 namespace velmar::e2e {
 namespace {
@@ -50,7 +51,7 @@ TEST(Start, SlashEndsWithStatusZero) {
 TEST(Start, ScratchFileThatCannotOpenEndsWithAnError) {
   if (VELMAR_UNDER_SANITIZER) GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   write_file(f.path() / ".replies", "\nca533.rwl\n\n\n");
   // Descriptors 0 to 2 only, then a limit that leaves one free.
   write_file(f.path() / ".run.sh",
@@ -68,7 +69,7 @@ TEST(Start, ScratchFileThatCannotOpenEndsWithAnError) {
 
 TEST(LogName, TakenNamesAdvanceTheLastLetterAndStayUntouched) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   write_file(f.path() / "ABC.LOG", "first\r\n");
   write_file(f.path() / "ABC.LOH", "second\r\n");
   Outcome r = f.run(through_files("ca533.rwl", "ABC.DAT"));
@@ -83,7 +84,7 @@ TEST(LogName, TakenNamesAdvanceTheLastLetterAndStayUntouched) {
 
 TEST(LogName, NameWithoutPointUsesItsWholeLength) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   Outcome r = f.run(through_files("ca533.rwl", "ABC"));
   EXPECT_TRUE(r.exists("ABC.LOG"));
   EXPECT_TRUE(r.exists("ABC"));
@@ -91,7 +92,7 @@ TEST(LogName, NameWithoutPointUsesItsWholeLength) {
 
 TEST(LogName, AfterZComesA) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   for (char c = 'G'; c <= 'Z'; ++c) write_file(f.path() / (std::string("S.LO") + c), "x");
   Outcome r = f.run(through_files("ca533.rwl", "S.DAT"));
   EXPECT_TRUE(r.exists("S.LOA"));
@@ -99,7 +100,7 @@ TEST(LogName, AfterZComesA) {
 
 TEST(LogName, TwentySixTakenNamesStopTheRun) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   for (char c = 'A'; c <= 'Z'; ++c) write_file(f.path() / (std::string("S.LO") + c), "x");
   Outcome r = f.run(through_files("ca533.rwl", "S.DAT"));
   EXPECT_EQ(r.status, 0);
@@ -109,7 +110,7 @@ TEST(LogName, TwentySixTakenNamesStopTheRun) {
 
 TEST(NewFile, RefusedOverwriteLeavesTheFileAndTheLogNamesTheFileWritten) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   write_file(f.path() / "sel.cmp", "precious\r\n");
   Outcome r = f.run(through_files("ca533.rwl", "sel.cmp") + "n\nother.cmp\n\n\n\n");
   EXPECT_EQ(r.status, 0);
@@ -123,7 +124,7 @@ TEST(NewFile, RefusedOverwriteLeavesTheFileAndTheLogNamesTheFileWritten) {
 TEST(Report, ReadErrorWhileSearchingEndsTheRunWithAnError) {
   // Reading a process's memory from offset 0 fails at once with an I/O error.
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   Outcome r = f.run(through_files("ca533.rwl", "sel.cmp", "/proc/self/mem") + "\n\n\n");
   EXPECT_EQ(r.status, 1) << r.screen;
   EXPECT_NE(r.screen.find("\r\n >> Input error in MERIDAX output file /proc/self/mem\r\n"), std::string::npos)
@@ -133,7 +134,7 @@ TEST(Report, ReadErrorWhileSearchingEndsTheRunWithAnError) {
 
 TEST(Selection, TargetAboveEveryDepthSelectsAllAndLeavesNoNewFile) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   Outcome r = f.run(through_files("ca533.rwl", "all.cmp") + "T\n500\n\n\n\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.exists("all.cmp"));
@@ -147,12 +148,45 @@ TEST(Selection, TargetAboveEveryDepthSelectsAllAndLeavesNoNewFile) {
 
 TEST(Selection, WholeRunEndsWithClosingStatistics) {
   Folder f;
-  f.copy_in(shared_data("ca533.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
   Outcome r = f.run(through_files("ca533.rwl", "sel.cmp") + "\n\n\n");
   EXPECT_EQ(r.status, 0) << r.screen;
   EXPECT_TRUE(r.exists("sel.cmp"));
   EXPECT_NE(r.screen.find("\r\nPercent of series retained"), std::string::npos);
   EXPECT_NE(r.screen.find("\r\nSee LOG file for info on run\r\n"), std::string::npos);
+}
+
+// --help and --version answer alone on the command line and run nothing:
+// no banner, no colour file, no prompt.
+TEST(Arguments, HelpAndVersionPrintAndExit) {
+  Folder f;
+  Outcome help = f.run("", "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.screen.rfind("Usage: velmar [NAME...]\n", 0), 0u) << help.screen;
+  EXPECT_NE(help.screen.find("--version"), std::string::npos);
+  Outcome version = f.run("", "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.screen, std::string("velmar ") + kVersion + kEdition + "\n");
+  EXPECT_FALSE(version.exists("ORV.INI"));
+}
+
+// The banner shows the same version as --version.
+TEST(Arguments, BannerShowsTheProjectVersion) {
+  Folder f;
+  Outcome r = f.run("/\n");
+  EXPECT_NE(r.screen.find(std::string("Version ") + kVersion + kEdition + " "), std::string::npos) << r.screen;
+}
+
+// Beside other arguments the two words are arguments like any other (names
+// for a blank file name): the program runs as usual.
+TEST(Arguments, HelpOrVersionBesideOtherArgumentsRunsTheProgram) {
+  Folder f;
+  for (const char* args : {"--help other.cmp", "ca533.rwl --version"}) {
+    Outcome r = f.run("/\n", args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.screen.find("Usage:"), std::string::npos) << args;
+    EXPECT_NE(r.screen.find("Selection of Series for Level Sample Depth"), std::string::npos) << args;
+  }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ class Folder {
   fs::path dir_;
 };
 
-inline fs::path shared_data(const std::string& name) { return fs::path(VELMAR_SHARED_DATA) / name; }
+inline fs::path test_data(const std::string& name) { return fs::path(VELMAR_TEST_DATA) / name; }
 inline fs::path e2e_path(const std::string& rel) { return fs::path(VELMAR_SOURCE_DIR) / "tests/e2e" / rel; }
 
 }  // namespace velmar::e2e

@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Omitted series are compared too; the identifier counts to its 8th character.
         Mismatch{"OmittedWithOtherIdentifier", [](std::vector<SeriesRow>& s) { s[2].id = "R3     x"; },
                  "   3 >> Discrepancy: R3     x  R3       1630 1630   80   80", 2}),
-    [](const ::testing::TestParamInfo<Mismatch>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Mismatch>& p) { return std::string(p.param.name); });
 
 TEST_F(SelectAndCopy, SeriesTheCompactLayoutCannotHoldStopsWithoutANewFile) {
   // A scale exponent of 30 makes R2's values far too large for any field.

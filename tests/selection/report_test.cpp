@@ -133,6 +133,27 @@ TEST(Report, FullTableEndsAtItsTotalLineWithoutAWarning) {
   EXPECT_EQ(rep.rows[1].id, "S1      ");
 }
 
+// 601 rows whose numbers stay within 600 (one number given twice): the
+// table is full after 600 rows, so the last one is skipped aloud and the
+// count stays at 600.
+TEST(Report, SixHundredAndFirstRowWithANumberInRangeIsSkipped) {
+  std::string text = kHead;
+  for (int i = 1; i <= 600; ++i) text += series_line(i, "S" + std::to_string(i), 1600, 1700, "  .5", " .2");
+  text += series_line(600, "AGAIN", 1000, 1900, "  .9", " .9");
+  Report rep(text);
+  ReportResult r = rep.run();
+  EXPECT_EQ(r.series, 600);
+  EXPECT_EQ(r.rings, 600 * 101);
+  EXPECT_EQ(r.first, 1600);
+  EXPECT_EQ(r.last, 1700);
+  EXPECT_EQ(rep.rows[600].id, "S600    ");
+  const std::string screen = rep.out.str();
+  EXPECT_NE(screen.find("\r\n>> MERIDAX read, count  600  600"), std::string::npos);
+  EXPECT_NE(screen.find("\r\n>> MERIDAX series  600 is beyond the 600 series of the program; skipped"),
+            std::string::npos)
+      << screen;
+}
+
 TEST(Report, NoPartSevenReadsToTheEnd) {
   Report rep("just\r\nsome\r\ntext\r\n");
   ReportResult r = rep.run();

@@ -77,7 +77,7 @@ TEST(Selection, YearStatusComesFromTheCollectionDepth) {
 std::vector<SeriesRow> staircase() {
   std::vector<SeriesRow> rows;
   for (int i = 0; i < 10; ++i)
-    rows.push_back(row(std::string(1, static_cast<char>('A' + i)), 1 + 10 * i, 40 + 10 * i, 10.0f - i));
+    rows.push_back(row(std::string(1, static_cast<char>('A' + i)), 1 + 10 * i, 40 + 10 * i, 10.0f - static_cast<float>(i)));
   return rows;
 }
 
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"RowWithoutYears", {SeriesRow{}, row("A", 1, 10, 2), row("B", 1, 10, 1)}, 1, 10, 1, 99, 0,
                  "XXN", 2, 0, 1},
         EdgeCase{"NoSeries", {}, 32000, -32000, 20, 1, 0, "", 1, 0, 0}),
-    [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
 
 // The incremental selection must agree with recounting every iteration,
 // ties, exclusions, gaps and all.

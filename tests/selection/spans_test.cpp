@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"  Depth is OK from    -2 to    -2     1 years", "  Depth is OK from     0 to     0     1 years"},
                  {"  Below depth from    -1 to    -1     1 years", "  Below depth from     1 to     4     4 years"},
                  "Sample depth OK in      2 years  28.57 %"}),
-    [](const ::testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SpanCase>& p) { return std::string(p.param.name); });
 
 TEST(Deprpt, CountsTheRowsThenReports) {
   LogLines log;

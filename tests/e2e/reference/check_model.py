@@ -87,12 +87,9 @@ def _():
 
 @check('readers against the values lists')
 def _():
-    base = os.environ.get('VELMAR_SHARED_DATA', os.path.join(os.path.dirname(__file__), '..', '..', '..', '..', 'shared', 'data'))
+    base = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data')
     for fn, code, csv in [('ca533.rwl', 'M', 'ca533'), ('ca533_thou.rwl', 'M', 'ca533'), ('co021.cmp', 'C', 'co021')]:
-        p = os.path.join(base, fn)
-        if not os.path.exists(p):
-            continue
-        f = m.LineFile(open(p, 'rb').read())
+        f = m.LineFile(open(os.path.join(base, fn), 'rb').read())
         for line in open(os.path.join(base, csv + '.values.csv')):
             ident, first, last, vals = line.strip().split(',', 3)
             i, v, y = m.serpas(f, code)

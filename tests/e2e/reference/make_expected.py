@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Builds tests/e2e/expected/<run>/ for every whole run listed below:
+"""Builds OUT/<run>/ for every whole run listed below:
 replies.txt (one reply per line, as a user types them), run.txt (which
 files the run takes and leaves) and the expected log file and new file,
-written by the model in velmar_model.py.
+written by the model in velmar_model.py. OUT is tests/e2e/expected
+unless given; the data files come from tests/data.
 
-    python3 tests/e2e/reference/make_expected.py
+    python3 tests/e2e/reference/make_expected.py [OUT]
 """
 
 import os
@@ -12,6 +13,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 E2E = os.path.dirname(HERE)
+DATA = os.path.join(os.path.dirname(E2E), 'data')
 sys.path.insert(0, HERE)
 
 import velmar_model  # noqa: E402
@@ -71,9 +73,10 @@ RUNS = {
 
 
 def main():
-    data_dir = os.path.join(E2E, 'data')
+    data_dir = DATA
+    top = sys.argv[1] if len(sys.argv) > 1 else os.path.join(E2E, 'expected')
     for name, r in RUNS.items():
-        out = os.path.join(E2E, 'expected', name)
+        out = os.path.join(top, name)
         os.makedirs(out, exist_ok=True)
         for f in os.listdir(out):
             os.remove(os.path.join(out, f))

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes tests/e2e/data/mixed.rwl: a small measurement file whose series
+"""Writes tests/data/mixed.rwl: a small measurement file whose series
 reach into negative years and whose values need every kind of compact
 field: hundredths, tenths (field width 2), values of 10 and more (one
 decimal fewer), thousandths ending in -9999, all zeros (width 1) and a

@@ -1,0 +1,22 @@
+# Writes version.hpp into OUT_DIR from the project's version and edition
+# letter. The program tag is "VEL" and the version, blank-padded to the
+# eight characters the banner takes (it shows the first seven).
+function(velmar_version_header version edition out_dir)
+  set(tag "VEL${version}")
+  string(LENGTH "${tag}" tag_length)
+  if(tag_length GREATER 7)
+    message(FATAL_ERROR "The program tag ${tag} is longer than the 7 characters the banner shows")
+  endif()
+  string(LENGTH "${edition}" edition_length)
+  if(NOT edition_length EQUAL 1)
+    message(FATAL_ERROR "The edition must be one letter, not '${edition}'")
+  endif()
+  while(tag_length LESS 8)
+    string(APPEND tag " ")
+    math(EXPR tag_length "${tag_length} + 1")
+  endwhile()
+  set(VELMAR_VERSION "${version}")
+  set(VELMAR_PROGRAM_TAG "${tag}")
+  set(VELMAR_EDITION "${edition}")
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/version.hpp.in ${out_dir}/version.hpp @ONLY)
+endfunction()
