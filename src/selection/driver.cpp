@@ -107,6 +107,8 @@ void run(Console& con) {
   // The log joins the units so that every end of the run closes it.
   con.unit(console::kLogUnit).file = open_log(con, new_name, log_name);
   LineFile& log = *con.unit(console::kLogUnit).file;
+  log.stop_on_write_failure(console::trimmed(log_name));
+  con.run_log = &log;
 
   auto tables = std::make_unique<RunState>();
   RunState& t = *tables;
@@ -208,7 +210,10 @@ void run(Console& con) {
 
   DEPRPT(log, tot.first, tot.last, tot.selected, p.target, t.years, t.rows);
 
-  throw console::Stop{"See LOG file for info on run"};
+  // Only a run whose log is whole gives the new file its name.
+  log.flush();
+  console::OPENFL(con, console::kNewUnit, unused, 0, ">C");
+  throw console::Stop::normal_end("See LOG file for info on run");
 }
 
 }  // namespace velmar::selection

@@ -167,7 +167,7 @@ void SELDEP(console::Console& con, console::RecordSink& log, int first, int last
     console::write(log, "/, A", "New file would include all series; no new file was created");
     std::string unused;
     console::OPENFL(con, console::kNewUnit, unused, 0, ">D");
-    throw console::Stop{"See LOG file for info"};
+    throw console::Stop::normal_end("See LOG file for info");
   }
   copy_pass(con, log, ns, rows, status, values);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,12 +33,28 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
+// Every name in the folder: what a run left behind, temporaries included.
+inline std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// The last line of a file (without its CR LF).
+inline std::string last_line(const std::string& text) {
+  std::string t = text;
+  if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
+  const std::size_t at = t.rfind("\r\n");
+  return at == std::string::npos ? t : t.substr(at + 2);
+}
+
 struct Outcome {
   fs::path dir;
   int status = -1;
   std::string screen;
   std::string file(const std::string& name) const { return read_file(dir / name); }
   bool exists(const std::string& name) const { return fs::exists(dir / name); }
+  std::set<std::string> names() const { return names_in(dir); }
 };
 
 class Folder {
