@@ -16,10 +16,15 @@ namespace {
 
 constexpr int kFreeNameTries = 26;
 
-std::optional<FileId> entry_id(const std::string& path) {
+std::optional<NewFile::State> state_of(const struct stat& st) {
+  return NewFile::State{FileId{st.st_dev, st.st_ino}, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// What the name itself holds now (a link is not followed).
+std::optional<NewFile::State> entry_state(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileId{st.st_dev, st.st_ino};
+  return state_of(st);
 }
 
 // Moves `from` to `to` only when `to` does not exist: no file is ever
@@ -59,7 +64,7 @@ std::unique_ptr<NewFile> NewFile::create(const std::string& name, std::unique_pt
   std::unique_ptr<NewFile> nf(new NewFile(name, name));
   nf->placeholder_ = true;
   if (!known) return nullptr;  // the placeholder goes with nf
-  nf->expected_ = FileId{st.st_dev, st.st_ino};
+  nf->expected_ = *state_of(st);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return open_temporary(std::move(nf), 0666 & ~mask, file);
@@ -77,7 +82,7 @@ std::unique_ptr<NewFile> NewFile::replace(const std::string& name, std::unique_p
     if (ec) return nullptr;
   }
   std::unique_ptr<NewFile> nf(new NewFile(name, target));
-  nf->expected_ = FileId{st.st_dev, st.st_ino};
+  nf->expected_ = *state_of(st);
   return open_temporary(std::move(nf), st.st_mode & 07777, file);
 }
 
@@ -103,17 +108,13 @@ void NewFile::discard() {
   if (done_) return;
   done_ = true;
   if (!temp_.empty()) ::unlink(temp_.c_str());
-  if (placeholder_) {
-    struct stat st {};
-    if (::lstat(target_.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == expected_ && st.st_size == 0)
-      ::unlink(target_.c_str());
-  }
+  if (placeholder_ && entry_state(target_) == expected_) ::unlink(target_.c_str());
 }
 
 std::string NewFile::place(LineFile& file) {
   if (done_) return name_;
   if (!file.sync()) throw not_written(name_);
-  const std::optional<FileId> now = entry_id(target_);
+  const std::optional<State> now = entry_state(target_);
   if (now && *now == expected_) {
     if (::rename(temp_.c_str(), target_.c_str()) != 0) throw not_written(name_);
     done_ = true;

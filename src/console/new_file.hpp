@@ -35,6 +35,15 @@ class NewFile {
 
   const std::string& name() const { return name_; }
 
+  // A file as the run last saw it: changed in place or replaced, it is
+  // another file.
+  struct State {
+    FileId id;
+    long long size = 0;
+    long long mtime_s = 0, mtime_ns = 0;
+    bool operator==(const State&) const = default;
+  };
+
  private:
   NewFile(std::string name, std::string target) : name_(std::move(name)), target_(std::move(target)) {}
   static std::unique_ptr<NewFile> open_temporary(std::unique_ptr<NewFile> nf, unsigned mode,
@@ -43,7 +52,7 @@ class NewFile {
   std::string name_;    // as given
   std::string target_;  // the path replaced at the end
   std::string temp_;
-  FileId expected_;     // what the target holds now
+  State expected_;      // what the target holds now
   bool placeholder_ = false;
   bool done_ = false;
 };
