@@ -36,7 +36,8 @@ void CrCrLfLines(benchmark::State& state) {
 // Text lines as a measurement file holds them, with CR CR LF ends.
 void CrCrLfTextLines(benchmark::State& state) {
   std::string text;
-  for (long i = 0; i < state.range(0); ++i) text += "C0001   1000   123   456   789  1011  1213  1415  1617  1819  2021\r\r\n";
+  for (long i = 0; i < state.range(0); ++i)
+    text += "C0001   1000   123   456   789  1011  1213  1415  1617  1819  2021\r\r\n";
   read_all(state, text);
 }
 

@@ -22,7 +22,8 @@ void close_new_file(Console& con, Unit& u, bool delete_file) {
   if (!delete_file && u.file) {
     const std::string placed = u.pending->place(*u.file);
     if (placed != u.pending->name()) {
-      const std::string note = ">> " + u.pending->name() + " was taken by another file during the run; the new file is " + placed;
+      const std::string note =
+          ">> " + u.pending->name() + " was taken by another file during the run; the new file is " + placed;
       write(con.screen, "A", " " + note);
       if (con.run_log) write(*con.run_log, "A", note);
     }

@@ -52,7 +52,7 @@ class NewFile {
   std::string name_;    // as given
   std::string target_;  // the path replaced at the end
   std::string temp_;
-  State expected_;      // what the target holds now
+  State expected_;  // what the target holds now
   bool placeholder_ = false;
   bool done_ = false;
 };

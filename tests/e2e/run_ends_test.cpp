@@ -79,18 +79,19 @@ TEST_P(Ends, LogSaysHowAndTheTerminalGetsItsColoursBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryEnd, Ends,
-    ::testing::Values(
-        EndCase{"Normal", through_files("ca533.rwl", "sel.cmp") + "\n\n\n", 0, "", "See LOG file for info on run\r\n", true},
-        EndCase{"AllSeries", through_files("ca533.rwl", "sel.cmp") + "T\n500\n\n\n\n", 0, "",
-                "See LOG file for info\r\n"},
-        EndCase{"Slash", through_files("ca533.rwl", "sel.cmp") + "/\n", 0, log_line("the user ended it"), " \r\n"},
-        EndCase{"EndOfInput", through_files("ca533.rwl", "sel.cmp") + "\n", 1, log_line("end of input"),
-                " >> End of input at the keyboard\r\n"},
-        EndCase{"StopMessage", through_files("len4097.rwl", "sel.cmp"), 0,
-                log_line("Series C0001 has more than 4096 values, the capacity of the program"),
-                " >> Series C0001 has more than 4096 values, the capacity of the program\r\n"},
-        // Before the log: nothing is added to a log never opened.
-        EndCase{"SlashBeforeTheLog", "\n/\n", 0, "", " \r\n"}),
+    ::testing::Values(EndCase{"Normal", through_files("ca533.rwl", "sel.cmp") + "\n\n\n", 0, "",
+                              "See LOG file for info on run\r\n", true},
+                      EndCase{"AllSeries", through_files("ca533.rwl", "sel.cmp") + "T\n500\n\n\n\n", 0, "",
+                              "See LOG file for info\r\n"},
+                      EndCase{"Slash", through_files("ca533.rwl", "sel.cmp") + "/\n", 0, log_line("the user ended it"),
+                              " \r\n"},
+                      EndCase{"EndOfInput", through_files("ca533.rwl", "sel.cmp") + "\n", 1, log_line("end of input"),
+                              " >> End of input at the keyboard\r\n"},
+                      EndCase{"StopMessage", through_files("len4097.rwl", "sel.cmp"), 0,
+                              log_line("Series C0001 has more than 4096 values, the capacity of the program"),
+                              " >> Series C0001 has more than 4096 values, the capacity of the program\r\n"},
+                      // Before the log: nothing is added to a log never opened.
+                      EndCase{"SlashBeforeTheLog", "\n/\n", 0, "", " \r\n"}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // ---- Signals ------------------------------------------------------------
@@ -154,15 +155,15 @@ TEST_P(Signals, EndTheRunCleanly) {
   EXPECT_TRUE(ends_with(run.screen(), kTerminalBack)) << run.screen().substr(run.screen().size() - 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AtEachMoment, Signals,
-    ::testing::Values(SignalCase{"IntAtAPrompt", SIGINT, Moment::AtAPrompt, false},
-                      SignalCase{"TermAtAPrompt", SIGTERM, Moment::AtAPrompt, false},
-                      SignalCase{"HupAtAPromptReplacing", SIGHUP, Moment::AtAPrompt, true},
-                      SignalCase{"IntInTheCopyPass", SIGINT, Moment::InTheCopyPass, false},
-                      SignalCase{"TermInTheCopyPassReplacing", SIGTERM, Moment::InTheCopyPass, true},
-                      SignalCase{"HupInTheCopyPass", SIGHUP, Moment::InTheCopyPass, false}),
-    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AtEachMoment, Signals,
+                         ::testing::Values(SignalCase{"IntAtAPrompt", SIGINT, Moment::AtAPrompt, false},
+                                           SignalCase{"TermAtAPrompt", SIGTERM, Moment::AtAPrompt, false},
+                                           SignalCase{"HupAtAPromptReplacing", SIGHUP, Moment::AtAPrompt, true},
+                                           SignalCase{"IntInTheCopyPass", SIGINT, Moment::InTheCopyPass, false},
+                                           SignalCase{"TermInTheCopyPassReplacing", SIGTERM, Moment::InTheCopyPass,
+                                                      true},
+                                           SignalCase{"HupInTheCopyPass", SIGHUP, Moment::InTheCopyPass, false}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // Ctrl-C (and Ctrl-\) at the terminal reach the whole process group: while
 // a command from the pause runs, they end the command and the program asks
@@ -175,7 +176,8 @@ TEST(CommandPause, InterruptAndQuitReachOnlyTheCommand) {
     SCOPED_TRACE(sig);
     run.type("`\nsleep 30\n");
     ASSERT_TRUE(run.wait_for("or a DOS command."));
-    const std::string children = "/proc/" + std::to_string(run.pid()) + "/task/" + std::to_string(run.pid()) + "/children";
+    const std::string children =
+        "/proc/" + std::to_string(run.pid()) + "/task/" + std::to_string(run.pid()) + "/children";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (read_file(children).empty() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
     ASSERT_FALSE(read_file(children).empty()) << "the command never started";
@@ -211,17 +213,15 @@ TEST_P(SizeLimit, FirstFailedWriteStopsTheRunAndLeavesNothingPartial) {
   EXPECT_EQ(run.screen().find("Percent of series retained"), std::string::npos) << "no statistics of a partial file";
   EXPECT_EQ(names_in(f.path()), (std::set<std::string>{"long.rwl", "ORV.INI", "sel.LOG"}));
   if (std::string(c.failing) == "sel.cmp") {
-    EXPECT_EQ(last_line(read_file(f.path() / "sel.LOG")),
-              log_line("The file sel.cmp could not be written completely"));
+    EXPECT_EQ(last_line(read_file(f.path() / "sel.LOG")), log_line("The file sel.cmp could not be written completely"));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, SizeLimit,
-    ::testing::Values(LimitCase{"NewFile", 1 << 20, true, "sel.cmp"},
-                      LimitCase{"NewFileSigxfszDefault", 1 << 20, false, "sel.cmp"},
-                      LimitCase{"Log", 2000, true, "sel.LOG"}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, SizeLimit,
+                         ::testing::Values(LimitCase{"NewFile", 1 << 20, true, "sel.cmp"},
+                                           LimitCase{"NewFileSigxfszDefault", 1 << 20, false, "sel.cmp"},
+                                           LimitCase{"Log", 2000, true, "sel.LOG"}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 // ---- The new file is never one of the run's inputs -----------------------
 
@@ -258,15 +258,16 @@ TEST_P(SameFile, IsRefusedAndTheNameAskedAgain) {
   EXPECT_NE(r.screen.find("See LOG file for info on run"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spellings, SameFile,
-    ::testing::Values(SameFileCase{"Plain", "ca533.rwl", "", "ca533.rwl"},
-                      SameFileCase{"DotSlash", "ca533.rwl", "", "./ca533.rwl"},
-                      SameFileCase{"SymbolicLink", "ca533.rwl", "", "link.rwl"},
-                      SameFileCase{"HardLink", "ca533.rwl", "", "hard.rwl"},
-                      SameFileCase{"DataOpenedThroughTheLink", "link.rwl", "", "ca533.rwl"},
-                      SameFileCase{"Report", "ca533.rwl", "ca533_report.txt", "ca533_report.txt"}),
-    [](const ::testing::TestParamInfo<SameFileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spellings, SameFile,
+                         ::testing::Values(SameFileCase{"Plain", "ca533.rwl", "", "ca533.rwl"},
+                                           SameFileCase{"DotSlash", "ca533.rwl", "", "./ca533.rwl"},
+                                           SameFileCase{"SymbolicLink", "ca533.rwl", "", "link.rwl"},
+                                           SameFileCase{"HardLink", "ca533.rwl", "", "hard.rwl"},
+                                           SameFileCase{"DataOpenedThroughTheLink", "link.rwl", "", "ca533.rwl"},
+                                           SameFileCase{"Report", "ca533.rwl", "ca533_report.txt", "ca533_report.txt"}),
+                         [](const ::testing::TestParamInfo<SameFileCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- FIFOs are not files: refused at once, never waited on ----------------
 
@@ -291,18 +292,18 @@ TEST_P(Fifo, IsRefusedWithoutWaiting) {
   EXPECT_TRUE(fs::is_fifo(f.path() / c.fifo));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Roles, Fifo,
-    ::testing::Values(FifoCase{"DataFile", "pipe.rwl", "\npipe.rwl\n\n", 1,
-                               "Cannot open file pipe.rwl" + std::string(32, ' ') +
-                                   "\r\nPause - Please enter a blank line"},
-                      FifoCase{"Report", "pipe.txt", "\nca533.rwl\n\npipe.txt\n\n", 1,
-                               "Cannot open file pipe.txt" + std::string(32, ' ') +
-                                   "\r\nPause - Please enter a blank line"},
-                      // As the colour file it counts as absent: colours off.
-                      FifoCase{"ColourFile", "ORV.INI", through_files("ca533.rwl", "sel.cmp") + "\n\n\n", 0,
-                               "See LOG file for info on run\r\n"}),
-    [](const ::testing::TestParamInfo<FifoCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Roles, Fifo,
+                         ::testing::Values(FifoCase{"DataFile", "pipe.rwl", "\npipe.rwl\n\n", 1,
+                                                    "Cannot open file pipe.rwl" + std::string(32, ' ') +
+                                                        "\r\nPause - Please enter a blank line"},
+                                           FifoCase{"Report", "pipe.txt", "\nca533.rwl\n\npipe.txt\n\n", 1,
+                                                    "Cannot open file pipe.txt" + std::string(32, ' ') +
+                                                        "\r\nPause - Please enter a blank line"},
+                                           // As the colour file it counts as absent: colours off.
+                                           FifoCase{"ColourFile", "ORV.INI",
+                                                    through_files("ca533.rwl", "sel.cmp") + "\n\n\n", 0,
+                                                    "See LOG file for info on run\r\n"}),
+                         [](const ::testing::TestParamInfo<FifoCase>& info) { return std::string(info.param.name); });
 
 // ---- One name, two runs ---------------------------------------------------
 
@@ -323,7 +324,8 @@ TEST(OneName, ReadmeExampleTwiceKeepsTheFirstResultWhole) {
   EXPECT_NE(second.screen.find("Overwrite existing file?  <Y>/N =>"), std::string::npos);
   EXPECT_EQ(second.file("ca533sel.cmp"), result);
   EXPECT_EQ(last_line(second.file("ca533sel.LOH")), log_line("end of input"));
-  EXPECT_EQ(second.names(), (std::set<std::string>{"ca533.rwl", "ORV.INI", "ca533sel.cmp", "ca533sel.LOG", "ca533sel.LOH"}));
+  EXPECT_EQ(second.names(),
+            (std::set<std::string>{"ca533.rwl", "ORV.INI", "ca533sel.cmp", "ca533sel.LOG", "ca533sel.LOH"}));
 }
 
 // The first run waits at the menu while a second one, given the same name,
