@@ -56,6 +56,7 @@ bool is_input_of_run(const Console& con, int unit, const std::string& path) {
 
 void connect_scratch(Console& con, int unit) {
   Unit& u = con.unit(unit);
+  u.pending.reset();
   u.file.reset();
   u.file = LineFile::scratch();
   if (!u.file) throw Failure{" >> Cannot open a scratch file"};
@@ -101,6 +102,7 @@ Opened open_named(Console& con, int unit, std::string& working, OpenMode mode) {
   if (mode == OpenMode::Existing) {
     std::unique_ptr<LineFile> f = LineFile::open_existing(path);
     if (!f) return Opened::No;
+    u.pending.reset();
     u.file = std::move(f);
     return Opened::Yes;
   }

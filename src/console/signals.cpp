@@ -16,6 +16,7 @@ namespace {
 volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_ending = 0;
 int g_wake[2] = {-1, -1};  // self-pipe: readable once a signal is noted
+bool g_xfsz_was_default = false;
 
 extern "C" void note_signal(int signal) {
   if (g_signal == 0) g_signal = signal;
@@ -43,7 +44,7 @@ void install() {
   }
   // A file-size limit makes the write fail (and the run stop cleanly)
   // instead of killing the program.
-  std::signal(SIGXFSZ, SIG_IGN);
+  g_xfsz_was_default = std::signal(SIGXFSZ, SIG_IGN) == SIG_DFL;
 }
 
 int pending() { return g_signal; }
@@ -72,6 +73,7 @@ CommandRunning::CommandRunning() {
   sigemptyset(&to_default_);
   if (saved_int_.sa_handler != SIG_IGN) sigaddset(&to_default_, SIGINT);
   if (saved_quit_.sa_handler != SIG_IGN) sigaddset(&to_default_, SIGQUIT);
+  if (g_xfsz_was_default) sigaddset(&to_default_, SIGXFSZ);
 }
 
 CommandRunning::~CommandRunning() {

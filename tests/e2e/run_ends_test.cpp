@@ -165,6 +165,16 @@ INSTANTIATE_TEST_SUITE_P(AtEachMoment, Signals,
                                            SignalCase{"HupInTheCopyPass", SIGHUP, Moment::InTheCopyPass, false}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
+// True when a process below `pid` runs `program`.
+bool runs_a_program_named(pid_t pid, const std::string& program) {
+  std::istringstream children(read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  for (pid_t child; children >> child;) {
+    const std::string cmdline = read_file("/proc/" + std::to_string(child) + "/cmdline");
+    if (cmdline.rfind(program + '\0', 0) == 0 || runs_a_program_named(child, program)) return true;
+  }
+  return false;
+}
+
 // Ctrl-C (and Ctrl-\) at the terminal reach the whole process group: while
 // a command from the pause runs, they end the command and the program asks
 // its question again.
@@ -176,11 +186,12 @@ TEST(CommandPause, InterruptAndQuitReachOnlyTheCommand) {
     SCOPED_TRACE(sig);
     run.type("`\nsleep 30\n");
     ASSERT_TRUE(run.wait_for("or a DOS command."));
-    const std::string children =
-        "/proc/" + std::to_string(run.pid()) + "/task/" + std::to_string(run.pid()) + "/children";
+    // Ctrl-C comes once the command itself runs (a shell still starting up
+    // may catch it and go on).
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (read_file(children).empty() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
-    ASSERT_FALSE(read_file(children).empty()) << "the command never started";
+    while (!runs_a_program_named(run.pid(), "sleep") && std::chrono::steady_clock::now() < end)
+      std::this_thread::yield();
+    ASSERT_TRUE(runs_a_program_named(run.pid(), "sleep")) << "the command never started";
     run.signal_group(sig);
     ASSERT_TRUE(run.wait_for("I for more info =>", 10)) << run.screen();
   }
