@@ -1,6 +1,7 @@
 #include "console/colours.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "console/reply.hpp"
@@ -47,10 +48,13 @@ std::vector<std::string> colour_file_paths(const Console& con) {
 }
 
 // Reads at most three records; a P record rebuilds everything and ends the
-// reading.
-void read_colour_file(LineFile& file, ColourRecord& c) {
+// reading. False when the file holds no record at all: an empty colour
+// file (left by a full disk) counts as absent, so that it is written again.
+bool read_colour_file(LineFile& file, ColourRecord& c) {
   std::string line;
-  for (int records = 0; records < 3 && file.read_line(line); ++records) {
+  int records = 0;
+  while (records < 3 && file.read_line(line)) {
+    ++records;
     const char key = col(line, 1);
     const std::string value = cols(line, 2, 1 + static_cast<int>(kColourField));
     if (key == 'P') {
@@ -58,12 +62,13 @@ void read_colour_file(LineFile& file, ColourRecord& c) {
       c.typing = from_digits(' ', value[3], value[4], value[5]);
       c.restore = from_digits('+', value[6], value[7], value[8]);
       if (value[0] == kNul) colours_off(c);
-      return;
+      return true;
     }
     if (key == 'S') c.text = value;
     if (key == 'T') c.typing = value;
     if (key == 'X') c.restore = value;
   }
+  return records > 0;
 }
 
 void write_colour_file(Console& con, char scheme) {
@@ -75,7 +80,11 @@ void write_colour_file(Console& con, char scheme) {
     for (const std::string* f : {&c.text, &c.typing, &c.restore})
       for (int k : {3, 6, 9}) digits.push_back(std::string(1, scheme == 'X' ? kNul : (*f)[k]));
     write_list(*file, "'P', 9(A)", digits);
-    file->flush();
+    // One that could not be written whole is not left behind half-empty.
+    if (!file->flush()) {
+      file.reset();
+      std::remove(path.c_str());
+    }
     return;
   }
 }
@@ -134,9 +143,8 @@ void COLORS(Console& con, char code) {
   } else {
     for (const std::string& path : colour_file_paths(con)) {
       std::unique_ptr<LineFile> file = LineFile::open_existing(path);
-      if (!file) continue;
+      if (!file || !read_colour_file(*file, c)) continue;
       scheme = '|';
-      read_colour_file(*file, c);
       break;
     }
   }

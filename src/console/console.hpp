@@ -12,12 +12,13 @@
 
 #include "console/format_codes.hpp"
 #include "console/lines.hpp"
+#include "console/new_file.hpp"
 #include "console/screen.hpp"
 
 namespace velmar::console {
 
 // One line of standard input per reply; a CR before the line end is dropped.
-// End of input throws EndOfInput.
+// End of input throws EndOfInput; a signal noted meanwhile, Interrupted.
 class Keyboard {
  public:
   explicit Keyboard(std::istream& in) : in_(in) {}
@@ -41,6 +42,9 @@ inline constexpr int kReplyScratchUnit = 9;
 struct Unit {
   std::unique_ptr<LineFile> file;  // null while not connected
   char format_code = code::NoLayout;  // survives closing and reopening
+  // A new output file: `file` is its temporary, which takes the name when
+  // the unit is closed; deleted, or never closed, it leaves nothing.
+  std::unique_ptr<NewFile> pending;
 };
 
 struct Console;
@@ -64,6 +68,9 @@ struct Console {
 
   // Run by OPENFL "?O" right after the data file opens.
   FormatDialog format_dialog;
+
+  // The run's log once it is open: the end of the run adds its lines here.
+  RecordSink* run_log = nullptr;
 
   Unit& unit(int n) { return units[n]; }
   LineFile& file(int n);  // the unit's file; connects an empty scratch file if none

@@ -14,17 +14,49 @@ constexpr std::size_t kWorkingName = 40;
 constexpr std::size_t kDefaultNameField = 20;
 
 enum class OpenMode { Existing, New, Replace };
+enum class Opened { Yes, No, IsInput };
+
+// A new file closed takes its name (or the next free one, said on the
+// screen and in the log); deleted, it leaves nothing.
+void close_new_file(Console& con, Unit& u, bool delete_file) {
+  if (!delete_file && u.file) {
+    const std::string placed = u.pending->place(*u.file);
+    if (placed != u.pending->name()) {
+      const std::string note =
+          ">> " + u.pending->name() + " was taken by another file during the run; the new file is " + placed;
+      write(con.screen, "A", " " + note);
+      if (con.run_log) write(*con.run_log, "A", note);
+    }
+  }
+  u.pending.reset();  // removes what was not placed
+  u.file.reset();
+}
 
 void disconnect(Console& con, int unit, bool delete_file) {
   auto it = con.units.find(unit);
-  if (it == con.units.end() || !it->second.file) return;
+  if (it == con.units.end()) return;
+  if (it->second.pending) {
+    close_new_file(con, it->second, delete_file);
+    return;
+  }
+  if (!it->second.file) return;
   std::string path = it->second.file->is_scratch() ? std::string() : it->second.file->path();
   it->second.file.reset();  // a scratch file vanishes here
   if (delete_file && !path.empty()) std::remove(path.c_str());
 }
 
+// The new file must never be one of the files the run reads.
+bool is_input_of_run(const Console& con, int unit, const std::string& path) {
+  const std::optional<FileId> id = file_id_of(path);
+  if (!id) return false;
+  for (const auto& [number, u] : con.units)
+    if (number != unit && u.file && !u.pending && !u.file->is_scratch() && u.file->id() == id) return true;
+  return false;
+}
+
 void connect_scratch(Console& con, int unit) {
   Unit& u = con.unit(unit);
+  u.pending.reset();
   u.file.reset();
   u.file = LineFile::scratch();
   if (!u.file) throw Failure{" >> Cannot open a scratch file"};
@@ -58,30 +90,43 @@ std::string name_for_blank(Console& con, int unit) {
 }
 
 // Opens the squeezed working name on the unit; a blank name is asked for
-// and written back into the working name.
-bool open_named(Console& con, int unit, std::string& working, OpenMode mode) {
+// and written back into the working name. A new file is refused when it is
+// one of the run's inputs.
+Opened open_named(Console& con, int unit, std::string& working, OpenMode mode) {
   std::string path = trimmed(working);
   if (path.empty()) {
     path = name_for_blank(con, unit);
     working = fixed(path, std::max(kWorkingName, path.size()));
   }
-  std::unique_ptr<LineFile> f;
-  switch (mode) {
-    case OpenMode::Existing: f = LineFile::open_existing(path); break;
-    case OpenMode::New: f = LineFile::create_new(path); break;
-    case OpenMode::Replace: f = LineFile::create_or_replace(path); break;
-  }
-  if (!f) return false;
   Unit& u = con.unit(unit);
+  if (mode == OpenMode::Existing) {
+    std::unique_ptr<LineFile> f = LineFile::open_existing(path);
+    if (!f) return Opened::No;
+    u.pending.reset();
+    u.file = std::move(f);
+    return Opened::Yes;
+  }
+  if (is_input_of_run(con, unit, path)) {
+    write(con.screen, "A", " >> " + path + " is an input file of this run; give another name for the new file");
+    return Opened::IsInput;
+  }
+  std::unique_ptr<LineFile> f;
+  std::unique_ptr<NewFile> pending = mode == OpenMode::New ? NewFile::create(path, f) : NewFile::replace(path, f);
+  if (!pending) return Opened::No;
+  u.pending.reset();
   u.file = std::move(f);
-  return true;
+  u.pending = std::move(pending);
+  return Opened::Yes;
 }
 
 // The caller's name field follows the name finally given, so that the log
-// and its header name the file that was really written.
-void create_output(Console& con, int unit, std::string& working, std::string& name) {
-  if (open_named(con, unit, working, OpenMode::New)) return;
+// and its header name the file that was really written. False when the
+// name given is one of the run's inputs: the dialogue starts again.
+bool create_output(Console& con, int unit, std::string& working, std::string& name) {
+  Opened opened = open_named(con, unit, working, OpenMode::New);
   for (;;) {
+    if (opened == Opened::Yes) return true;
+    if (opened == Opened::IsInput) return false;
     write(con.screen, "' Cannot open new file ', A, I6", trimmed(working), unit);
     write(con.screen, "A", " Overwrite existing file or give new file name");
     std::string answer(1, ' ');
@@ -93,13 +138,12 @@ void create_output(Console& con, int unit, std::string& working, std::string& na
       const bool blank = trimmed(working).empty();
       // The new name is a new file too: an existing one is offered for
       // overwriting again, never replaced unasked.
-      const bool opened = open_named(con, unit, working, OpenMode::New);
+      opened = open_named(con, unit, working, OpenMode::New);
       if (blank) name = fixed(working, name.size());
-      if (opened) return;
       continue;
     }
     SQUEEZ(working);
-    if (open_named(con, unit, working, OpenMode::Replace)) return;
+    opened = open_named(con, unit, working, OpenMode::Replace);
   }
 }
 
@@ -137,10 +181,10 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
     }
     SQUEEZ(working);
     if (output) {
-      create_output(con, unit, working, name);
-      return;
+      if (create_output(con, unit, working, name)) return;
+      continue;
     }
-    if (!open_named(con, unit, working, OpenMode::Existing)) {
+    if (open_named(con, unit, working, OpenMode::Existing) != Opened::Yes) {
       write(con.screen, "' Cannot open file ', A", working);
       command_pause(con);
       continue;

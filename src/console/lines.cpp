@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/signals.hpp"
+#include "console/stop.hpp"
+
 namespace velmar::console {
 
 LineFile::~LineFile() {
@@ -13,41 +16,68 @@ LineFile::~LineFile() {
 namespace {
 
 // Only plain files: a folder opens for reading on POSIX but holds no lines,
-// and a device such as /dev/zero or /dev/full reads without end, which
-// would hang any pass over the file.
-std::FILE* plain_file_only(std::FILE* f) {
+// a device such as /dev/zero reads without end, and a FIFO blocks the open
+// itself until a writer comes. The open does not wait; the descriptor
+// blocks again once it is known to be a plain file.
+int open_plain(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
   struct stat st {};
-  if (f && (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
-    std::fclose(f);
-    return nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::FILE* stream_of(int fd, const char* mode) {
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) ::close(fd);
   return f;
 }
 
 }  // namespace
 
+std::optional<FileId> file_id_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+std::optional<FileId> LineFile::id() const {
+  struct stat st {};
+  if (::fstat(::fileno(f_), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
 std::unique_ptr<LineFile> LineFile::open_existing(const std::string& path) {
-  std::FILE* f = plain_file_only(std::fopen(path.c_str(), "rb"));
+  std::FILE* f = stream_of(open_plain(path, O_RDONLY), "rb");
   if (!f) return nullptr;
   return std::unique_ptr<LineFile>(new LineFile(f, path));
 }
 
 std::unique_ptr<LineFile> LineFile::create_new(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, "w+b");
-  if (!f) {
-    ::close(fd);
-    return nullptr;
-  }
+  std::FILE* f = stream_of(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666), "w+b");
+  if (!f) return nullptr;
   return std::unique_ptr<LineFile>(new LineFile(f, path));
 }
 
 std::unique_ptr<LineFile> LineFile::create_or_replace(const std::string& path) {
-  // The new file is read back after it is written: it must be a plain file.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
-  std::FILE* f = std::fopen(path.c_str(), "w+b");
+  // Emptied only once it is known to be a plain file.
+  int fd = open_plain(path, O_RDWR | O_CREAT);
+  if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  std::FILE* f = stream_of(fd, "w+b");
+  if (!f) return nullptr;
+  return std::unique_ptr<LineFile>(new LineFile(f, path));
+}
+
+std::unique_ptr<LineFile> LineFile::adopt(int fd, const std::string& path) {
+  std::FILE* f = stream_of(fd, "w+b");
   if (!f) return nullptr;
   return std::unique_ptr<LineFile>(new LineFile(f, path));
 }
@@ -75,12 +105,21 @@ void LineFile::seek_to(long offset) {
   std::fseek(f_, offset, SEEK_SET);
   pos_ = offset;
   head_ = tail_ = 0;
+  lone_crs_ = 0;
+}
+
+void LineFile::write_failed() {
+  write_failed_ = true;
+  if (shown_name_.empty()) return;
+  const std::string name = std::move(shown_name_);
+  shown_name_.clear();
+  throw Failure{" >> The file " + name + " could not be written completely"};
 }
 
 void LineFile::to_reading() {
   if (writing_) {
-    if (std::fflush(f_) != 0) write_failed_ = true;
     writing_ = false;
+    if (std::fflush(f_) != 0) write_failed();
     seek_to(pos_);
   }
 }
@@ -114,6 +153,7 @@ int LineFile::peek(std::size_t k) {
 }
 
 bool LineFile::read_line(std::string& line) {
+  signals::check();
   to_reading();
   line.clear();
   if (peek(0) < 0) return false;
@@ -135,11 +175,17 @@ bool LineFile::read_line(std::string& line) {
     }
     if (c == '\r') {
       // A run of CRs before an LF is one line end; otherwise the first CR
-      // alone ends the line.
-      std::size_t run = 1;
-      int d = peek(run);
-      while (d == '\r') d = peek(++run);
-      std::size_t take = d == '\n' ? run + 1 : 1;
+      // alone ends the line, and so does each CR after it in the run.
+      std::size_t take = 1;
+      if (lone_crs_ > 0) {
+        --lone_crs_;
+      } else {
+        std::size_t run = 1;
+        int d = peek(run);
+        while (d == '\r') d = peek(++run);
+        if (d == '\n') take = run + 1;
+        else lone_crs_ = run - 1;
+      }
       head_ += take;
       pos_ += static_cast<long>(take);
       break;
@@ -158,8 +204,10 @@ void LineFile::back() {
 }
 
 void LineFile::rewind() {
-  if (writing_ && std::fflush(f_) != 0) write_failed_ = true;
-  writing_ = false;
+  if (writing_) {
+    writing_ = false;
+    if (std::fflush(f_) != 0) write_failed();
+  }
   read_error_ = false;
   seek_to(0);
   last_start_ = 0;
@@ -183,22 +231,29 @@ bool LineFile::more_text_follows() {
 }
 
 void LineFile::put(const Records& records) {
+  signals::check();
   to_writing();
   for (std::size_t k = 0; k < records.lines.size(); ++k) {
     const std::string& r = records.lines[k];
-    if (std::fwrite(r.data(), 1, r.size(), f_) != r.size()) write_failed_ = true;
+    if (std::fwrite(r.data(), 1, r.size(), f_) != r.size()) write_failed();
     if (!(records.keep_open && k + 1 == records.lines.size()) && std::fwrite("\r\n", 1, 2, f_) != 2)
-      write_failed_ = true;
+      write_failed();
   }
 }
 
 void LineFile::write_raw(std::string_view bytes) {
   to_writing();
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) write_failed_ = true;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) write_failed();
 }
 
 bool LineFile::flush() {
-  if (writing_ && std::fflush(f_) != 0) write_failed_ = true;
+  if (writing_ && std::fflush(f_) != 0) write_failed();
+  return !write_failed_;
+}
+
+bool LineFile::sync() {
+  if (!flush()) return false;
+  if (::fsync(::fileno(f_)) != 0) write_failed();
   return !write_failed_;
 }
 

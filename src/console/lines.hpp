@@ -2,8 +2,11 @@
 // A line ends at LF, CR LF, any run of CRs before an LF, or a lone CR; no
 // carriage return stays in the line. Lines longer than kMaxRecord are cut.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,12 +34,24 @@ class LineSource {
   virtual bool read_failed() const { return false; }
 };
 
+// Which file a name or an open file is: the same device and inode however
+// it is spelled (./x, a link).
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// The file a name leads to (through symbolic links); none when it is missing.
+std::optional<FileId> file_id_of(const std::string& path);
+
 class LineFile final : public LineSource, public RecordSink {
  public:
   ~LineFile() override;
   LineFile(const LineFile&) = delete;
   LineFile& operator=(const LineFile&) = delete;
 
+  // Only plain files; opening never waits (a FIFO with no writer, a device).
   static std::unique_ptr<LineFile> open_existing(const std::string& path);
   // Fails when the file exists or cannot be created.
   static std::unique_ptr<LineFile> create_new(const std::string& path);
@@ -46,6 +61,8 @@ class LineFile final : public LineSource, public RecordSink {
   static std::unique_ptr<LineFile> scratch();
   // A scratch file holding the given text (for tests of the readers).
   static std::unique_ptr<LineFile> from_text(std::string_view text);
+  // Takes over a descriptor open for reading and writing.
+  static std::unique_ptr<LineFile> adopt(int fd, const std::string& path);
 
   bool read_line(std::string& line) override;
   void back() override;
@@ -59,6 +76,13 @@ class LineFile final : public LineSource, public RecordSink {
   void write_raw(std::string_view bytes);
   // False once anything written could not reach the file (a full disk).
   bool flush();
+  // flush(), then onto the disk itself.
+  bool sync();
+  // From now on the first write that fails stops the run: it throws the
+  // Failure " >> The file NAME could not be written completely". An empty
+  // name turns this off (the end of the run, which must not throw).
+  void stop_on_write_failure(std::string shown_name) { shown_name_ = std::move(shown_name); }
+  std::optional<FileId> id() const;
   const std::string& path() const { return path_; }
   bool is_scratch() const { return path_.empty(); }
 
@@ -67,6 +91,7 @@ class LineFile final : public LineSource, public RecordSink {
   void to_reading();
   void to_writing();
   void seek_to(long offset);
+  void write_failed();
   // Byte k after the read position, or -1 past the end of the file.
   int peek(std::size_t k);
 
@@ -78,6 +103,11 @@ class LineFile final : public LineSource, public RecordSink {
   bool writing_ = false;
   bool read_error_ = false;
   bool write_failed_ = false;
+  std::string shown_name_;
+  // CRs just ahead that are known to be lone line ends (a run of CRs seen to
+  // end in something other than LF): each is one line end, and the run is
+  // not looked at again for each of them.
+  std::size_t lone_crs_ = 0;
   // Read-ahead: buf_[head_, tail_) holds the bytes from pos_ on.
   std::string buf_;
   std::size_t head_ = 0;

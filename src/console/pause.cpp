@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/reply.hpp"
+#include "console/signals.hpp"
 
 extern char** environ;
 
@@ -21,8 +22,16 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // Ctrl-C while the command runs ends the command, not the program.
+  signals::CommandRunning running;
+  posix_spawnattr_t attr;
+  ::posix_spawnattr_init(&attr);
+  ::posix_spawnattr_setsigdefault(&attr, &running.to_default());
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const bool started = ::posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ) == 0;
+  ::posix_spawnattr_destroy(&attr);
+  if (!started) return false;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -3,6 +3,7 @@
 #include "console/banner.hpp"
 #include "console/colours.hpp"
 #include "console/fields.hpp"
+#include "console/signals.hpp"
 #include "console/stop.hpp"
 #include "console/text.hpp"
 
@@ -10,7 +11,10 @@ namespace velmar::console {
 
 std::string Keyboard::read_line() {
   std::string line;
-  if (!std::getline(in_, line)) throw EndOfInput{};
+  signals::check();
+  const bool got = static_cast<bool>(std::getline(in_, line));
+  signals::check();  // a signal wakes the read: not a reply, nor the end of input
+  if (!got) throw EndOfInput{};
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -36,7 +40,7 @@ void ASKRPL(Console& con, std::string_view prompt, std::string& reply) {
     if (marker == '/') {
       std::string restore = ColourRecord::on(c.restore) ? c.restore.substr(1) : " ";
       write(con.screen, "20X, A, A, A", shown, restore, kBell);
-      throw Stop{" "};
+      throw Stop{" ", shown};
     }
     std::string typing = ColourRecord::on(c.typing) ? c.typing : " ";
     write(con.screen, marker == '|' ? "/, 1X, A, A, A, $" : "1X, A, A, A, $", shown, " =>", typing);
@@ -53,7 +57,7 @@ void ASKRPL(Console& con, std::string_view prompt, std::string& reply) {
         if (reply.size() == 1 || reply[1] == ' ') {
           con.colours.text = con.colours.restore;
           SCRNLN(con, " ", "B_");
-          throw Stop{" "};
+          throw Stop{" ", "the user ended it"};
         }
         break;
       case '~':

@@ -1,5 +1,7 @@
 #include "console/screen.hpp"
 
+#include "console/signals.hpp"
+
 namespace velmar::console {
 
 namespace {
@@ -63,6 +65,7 @@ void Screen::send(std::string_view bytes) { out_ << cp437_to_utf8(bytes); }
 void Screen::raw(std::string_view bytes) { send(bytes); }
 
 void Screen::put(const Records& records) {
+  signals::check();
   for (const std::string& rec : records.lines) {
     std::string_view r = rec.empty() ? std::string_view(" ") : std::string_view(rec);
     if (prompt_pending_) {

@@ -31,7 +31,7 @@ void copy_pass(console::Console& con, console::RecordSink& log, int ns, const Se
                      "/, I4, ' >> Discrepancy: ', A, 2X, A, 4I5, /, "
                      "'Data file is not the same as the file used in MERIDAX; no ', 'new file was created'",
                      i, id, row_id, rec.first_year, row.first, rec.length, row.length);
-      throw console::Stop{">> Discrepancy found"};
+      throw console::Stop::normal_end(">> Discrepancy found");
     }
     const char* word = " omitted";
     if (status[i] != 'X') {

@@ -113,6 +113,8 @@ void run(Console& con) {
   // The log joins the units so that every end of the run closes it.
   con.unit(kLogUnit).file = open_log(con, new_name, log_name);
   LineFile& log = *con.unit(kLogUnit).file;
+  log.stop_on_write_failure(console::trimmed(log_name));
+  con.run_log = &log;
 
   auto tables = std::make_unique<RunState>();
   RunState& t = *tables;
@@ -235,8 +237,11 @@ void run(Console& con) {
 
   DEPRPT(log, tot.year_span(), tot.selected, p.target, t.years, t.rows);
 
+  // Only a run whose log is whole gives the new file its name.
+  log.flush();
+  console::close_unit(con, kNewUnit);
   write_companions(con, console::trimmed(log_name), companions);
-  throw console::Stop{"See LOG file for info on run"};
+  throw console::Stop::normal_end("See LOG file for info on run");
 }
 
 }  // namespace velmar::selection

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -5,7 +7,8 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/stop.hpp"
+#include "console/run_end.hpp"
+#include "console/signals.hpp"
 #include "datafiles/format_dialog.hpp"
 #include "selection/driver.hpp"
 #include "version.hpp"
@@ -41,9 +44,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::ios::sync_with_stdio(false);
+  console::signals::install();
+  // The keyboard: a signal wakes a read that waits for a reply.
+  console::signals::KeyboardInput keyboard_input(STDIN_FILENO);
+  std::istream keyboard(&keyboard_input);
   int status = 0;
   {
-    console::Console con(std::cout, std::cin);
+    console::Console con(std::cout, keyboard);
     for (int i = 1; i < argc; ++i) con.args.emplace_back(argv[i]);
     con.getenv = [](const char* name) -> const char* { return std::getenv(name); };
     con.now = [] {
@@ -56,32 +63,9 @@ int main(int argc, char** argv) {
     con.format_dialog = datafiles::FMTDLG;
     try {
       selection::run(con);
-    } catch (const console::Stop& stop) {
-      con.screen.end_line();
-      con.screen.raw(stop.message + "\r\n");
-    } catch (const console::EndOfInput&) {
-      con.screen.end_line();
-      con.screen.raw(" >> End of input at the keyboard\r\n");
-      status = 1;
-    } catch (const console::Failure& failure) {
-      con.screen.end_line();
-      con.screen.raw(failure.message + "\r\n");
-      status = 1;
-    } catch (const std::exception& e) {
-      con.screen.end_line();
-      con.screen.raw(std::string(" >> Internal error: ") + e.what() + "\r\n");
-      status = 2;
+    } catch (...) {
+      status = console::end_run(con, console::ending_of(std::current_exception()));
     }
-    // A file that could not be written whole (a full disk) is no success.
-    for (auto& [number, unit] : con.units) {
-      if (unit.file && !unit.file->is_scratch() && !unit.file->flush()) {
-        con.screen.end_line();
-        con.screen.raw(" >> The file " + unit.file->path() + " could not be written completely\r\n");
-        status = 1;
-      }
-    }
-    con.screen.flush();
-    con.units.clear();  // every file closed; scratch files vanish
   }
   std::cout.flush();
   return status;

@@ -158,7 +158,7 @@ void SELDEP(console::Console& con, console::RecordSink& log, YearSpan span, int 
     console::write(con.screen, "A", " New file would include all series; no new file was created");
     console::write(log, "/, A", "New file would include all series; no new file was created");
     console::delete_unit(con, kNewUnit);
-    throw console::Stop{"See LOG file for info"};
+    throw console::Stop::normal_end("See LOG file for info");
   }
   copy_pass(con, log, ns, rows, status, values);
 }

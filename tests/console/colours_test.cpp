@@ -1,6 +1,10 @@
 #include "console/colours.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 
 #include "console/reply.hpp"
 #include "console_fixture.hpp"
@@ -113,6 +117,41 @@ TEST_F(Colors, HomeFileComesBeforeTheCurrentFolder) {
   EXPECT_EQ(con.colours.text, "+" + esc("[0;33;44m"));
 }
 
+// What a full disk leaves, and what is not a file at all: both count as no
+// colour file, and the colour file is written again as at a first run.
+TEST_F(Colors, EmptyFileOrFifoCountsAsAbsent) {
+  put_file(home_ / "ORV.INI", "");
+  Console& con = console("");
+  COLORS(con, 'I');
+  EXPECT_FALSE(ColourRecord::on(con.colours.text));
+  EXPECT_EQ(file_bytes(home_ / "ORV.INI"), kNineNuls);
+
+  std::filesystem::remove(home_ / "ORV.INI");
+  ASSERT_EQ(::mkfifo((home_ / "ORV.INI").c_str(), 0600), 0);
+  put_file(work_ / "ORV.INI", "P131171070\r\n");
+  Console& fifo = console("");
+  COLORS(fifo, 'I');  // a FIFO with no writer would block a plain open
+  EXPECT_EQ(fifo.colours.text, "+" + esc("[1;33;41m"));
+  EXPECT_TRUE(std::filesystem::is_fifo(home_ / "ORV.INI"));
+}
+
+// A size limit below one record: the write fails, and no empty or partial
+// colour file is left to spoil the next run.
+TEST_F(Colors, FileThatCannotBeWrittenWholeIsRemoved) {
+  Console& con = console("S\n");
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 4;
+  auto old = std::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &tiny);
+  COLORS(con, ' ');
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old);
+  EXPECT_EQ(con.colours.text, "+" + esc("[1;33;41m"));
+  EXPECT_FALSE(std::filesystem::exists(home_ / "ORV.INI"));
+}
+
 struct FileCase {
   const char* name;
   std::string bytes;
@@ -149,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ShortS", "S+\r\n", "+\x1b         ", kDefTyping, kDefRestore},
         FileCase{"NulsSwitchOff", kNineNuls, std::string("\0\x1b[\0;3\0;4\0m", 11),
                  std::string("\0\x1b[\0;3\0;4\0m", 11), std::string("\0\x1b[\0;3\0;4\0m", 11)},
-        FileCase{"Empty", "", kDefText, kDefTyping, kDefRestore}),
+        // A single empty record is still a record.
+        FileCase{"EmptyLine", "\r\n", kDefText, kDefTyping, kDefRestore}),
     [](const ::testing::TestParamInfo<FileCase>& p) { return p.param.name; });
 
 struct DialogueCase {

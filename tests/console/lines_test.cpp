@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include <string>
 #include <vector>
+
+#include "console/stop.hpp"
 
 namespace velmar::console {
 namespace {
@@ -41,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EndsCase{"CrRunWithoutLf", "a\r\rb\n", {"a", "", "b"}},
                       EndsCase{"NoFinalEnd", "a\nlast", {"a", "last"}}, EndsCase{"Empty", "", {}},
                       EndsCase{"EmptyLines", "\n\r\n\n", {"", "", ""}},
-                      EndsCase{"Mixed", "x\r\ny\nz\rw\r\r\n", {"x", "y", "z", "w"}}),
+                      EndsCase{"Mixed", "x\r\ny\nz\rw\r\r\n", {"x", "y", "z", "w"}},
+                      EndsCase{"CrRunBeforeText", "a\r\r\rb", {"a", "", "", "b"}},
+                      EndsCase{"CrRunAtTheEnd", "a\r\r\r\nb\r\r", {"a", "b", ""}},
+                      EndsCase{"CrRunWithLfThenLoneCr", "\r\r\r\n\r", {"", ""}}),
     [](const ::testing::TestParamInfo<EndsCase>& p) { return p.param.name; });
 
 TEST(LineFile, LineEndsAcrossTheReadAheadBoundary) {
@@ -56,6 +63,34 @@ TEST(LineFile, LineEndsAcrossTheReadAheadBoundary) {
     EXPECT_EQ(lines[1], "next");
     EXPECT_EQ(lines[2], "last");
   }
+}
+
+// Runs of CRs far longer than the read-ahead: each lone CR is one line end,
+// a run that ends in LF is one, and stepping back inside a run of lone CRs
+// reads the same line again.
+TEST(LineFile, LongRunsOfCarriageReturns) {
+  const std::size_t lone = 200000, before_lf = 100000;
+  std::string text = "first" + std::string(lone, '\r') + "second" + std::string(before_lf, '\r') + "\nthird";
+  auto f = LineFile::from_text(text);
+  std::string line;
+  ASSERT_TRUE(f->read_line(line));
+  EXPECT_EQ(line, "first");
+  for (std::size_t k = 1; k < lone; ++k) {
+    ASSERT_TRUE(f->read_line(line));
+    ASSERT_EQ(line, "") << k;
+    if (k == 70000) {
+      f->back();
+      ASSERT_TRUE(f->read_line(line));
+      ASSERT_EQ(line, "");
+      ASSERT_EQ(f->line_number(), 70001);
+    }
+  }
+  ASSERT_TRUE(f->read_line(line));
+  EXPECT_EQ(line, "second");
+  ASSERT_TRUE(f->read_line(line));
+  EXPECT_EQ(line, "third");
+  EXPECT_FALSE(f->read_line(line));
+  EXPECT_EQ(f->line_number(), static_cast<long>(lone + 2));
 }
 
 TEST(LineFile, BackReadsTheLastLineAgainAndRewindStartsOver) {
@@ -113,11 +148,58 @@ TEST(LineFile, WriteThatCannotReachTheDiskIsReported) {
   EXPECT_FALSE(flushed);
 }
 
+// Once asked to, the first write that fails stops the run, naming the file;
+// the end of the run can then write and flush without a second stop.
+TEST(LineFile, FailedWriteStopsTheRunOnce) {
+  auto f = LineFile::scratch();
+  f->stop_on_write_failure("SEL.CMP");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  int written = 0;
+  try {
+    for (; written < 2000; ++written) write(*f, "A", std::string(100, 'x'));
+    f->flush();
+  } catch (const Failure& failure) {
+    message = failure.message;
+  }
+  bool second_stop = false;
+  try {
+    write(*f, "A", "more");
+    f->flush();
+  } catch (const Failure&) {
+    second_stop = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(message, " >> The file SEL.CMP could not be written completely");
+  EXPECT_LT(written, 100);  // at the first write that failed, not at the end
+  EXPECT_FALSE(second_stop);
+  EXPECT_FALSE(f->flush());
+}
+
 TEST(LineFile, DevicesAreNotFiles) {
   // /dev/zero would read without end; /dev/full cannot be read back.
   EXPECT_EQ(LineFile::open_existing("/dev/zero"), nullptr);
   EXPECT_EQ(LineFile::create_or_replace("/dev/full"), nullptr);
   EXPECT_EQ(LineFile::open_existing("/"), nullptr);
+}
+
+// A FIFO with no writer blocks a plain open for reading (and one for writing
+// fails only without a reader): neither is a file, and neither waits.
+TEST(LineFile, FifoIsNotAFileAndOpeningDoesNotWait) {
+  std::string dir = (std::filesystem::temp_directory_path() / "velmar-fifo-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string fifo = dir + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(LineFile::open_existing(fifo), nullptr);
+  EXPECT_EQ(LineFile::create_or_replace(fifo), nullptr);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(LineFile, ReadOnlyFileFlushesClean) {

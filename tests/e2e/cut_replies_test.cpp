@@ -1,6 +1,7 @@
 // Whole runs whose replies stop early: every cut of a full reply script
-// ends with the end-of-input message and status 1, and the files opened so
-// far stay on disk.
+// ends with the end-of-input message and status 1; the log opened so far
+// stays and says how the run ended, and no new file (nor its temporary) is
+// left behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +26,7 @@ std::string first_replies(const Script& s, std::size_t k) {
 
 class CutReplies : public ::testing::TestWithParam<Script> {};
 
-TEST_P(CutReplies, EveryCutEndsAtTheKeyboardAndKeepsItsFiles) {
+TEST_P(CutReplies, EveryCutEndsAtTheKeyboardAndLeavesNoNewFile) {
   const Script& s = GetParam();
   {
     // The whole script is a whole run: it is the cuts that must fail.
@@ -45,12 +46,13 @@ TEST_P(CutReplies, EveryCutEndsAtTheKeyboardAndKeepsItsFiles) {
     ASSERT_GE(r.screen.size(), end.size());
     EXPECT_EQ(r.screen.substr(r.screen.size() - end.size()), end) << r.screen;
     const bool named = k > s.new_file_reply;
-    EXPECT_EQ(r.exists("ca533sel.LOG"), named);
-    EXPECT_EQ(r.exists("ca533sel.cmp"), named);
-    EXPECT_TRUE(r.exists("ca533.rwl"));
+    std::set<std::string> left = {"ca533.rwl", "ORV.INI"};
+    if (named) left.insert("ca533sel.LOG");
+    EXPECT_EQ(r.names(), left);
     if (named) {
-      EXPECT_EQ(r.file("ca533sel.LOG").rfind("PROGRAM VELMAR: Selection of series for length and sample depth\r\n", 0),
-                0u);
+      const std::string log = r.file("ca533sel.LOG");
+      EXPECT_EQ(log.rfind("PROGRAM VELMAR: Selection of series for length and sample depth\r\n", 0), 0u);
+      EXPECT_EQ(last_line(log), ">> Run ended: end of input; no new file was written");
     }
   }
 }

@@ -85,7 +85,7 @@ TEST(LogName, TakenNamesAdvanceTheLastLetterAndStayUntouched) {
 TEST(LogName, NameWithoutPointUsesItsWholeLength) {
   Folder f;
   f.copy_in(test_data("ca533.rwl"));
-  Outcome r = f.run(through_files("ca533.rwl", "ABC"));
+  Outcome r = f.run(through_files("ca533.rwl", "ABC") + "\n\n\n");
   EXPECT_TRUE(r.exists("ABC.LOG"));
   EXPECT_TRUE(r.exists("ABC"));
 }

@@ -1,9 +1,20 @@
 // Runs build/velmar in a fresh folder (HOME pointing there) with replies on
 // standard input, and reads back what it left.
 #pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,12 +43,28 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
+// Every name in the folder: what a run left behind, temporaries included.
+inline std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// The last line of a file (without its CR LF).
+inline std::string last_line(const std::string& text) {
+  std::string t = text;
+  if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
+  const std::size_t at = t.rfind("\r\n");
+  return at == std::string::npos ? t : t.substr(at + 2);
+}
+
 struct Outcome {
   fs::path dir;
   int status = -1;
   std::string screen;
   std::string file(const std::string& name) const { return read_file(dir / name); }
   bool exists(const std::string& name) const { return fs::exists(dir / name); }
+  std::set<std::string> names() const { return names_in(dir); }
 };
 
 class Folder {
@@ -58,10 +85,10 @@ class Folder {
 
   // Runs the program with the replies; a time limit keeps a hang from
   // stalling the suite.
-  Outcome run(const std::string& replies, const std::string& args = "") const {
+  Outcome run(const std::string& replies, const std::string& args = "", int seconds = 60) const {
     write_file(dir_ / ".replies", replies);
-    std::string cmd = "cd '" + dir_.string() + "' && HOME='" + dir_.string() + "' timeout 60 '" VELMAR_BINARY "' " +
-                      args + " < .replies > .screen 2>&1";
+    std::string cmd = "cd '" + dir_.string() + "' && HOME='" + dir_.string() + "' timeout " + std::to_string(seconds) +
+                      " '" VELMAR_BINARY "' " + args + " < .replies > .screen 2>&1";
     int rc = std::system(cmd.c_str());
     Outcome r;
     r.dir = dir_;
@@ -77,6 +104,118 @@ class Folder {
 };
 
 inline fs::path test_data(const std::string& name) { return fs::path(VELMAR_TEST_DATA) / name; }
+// build/velmar as a child in its own process group, its keyboard and screen
+// through pipes, so that a test can answer prompts, wait, and send signals
+// at chosen moments. Every wait is bounded.
+class Child {
+ public:
+  struct Options {
+    rlim_t file_size_limit = RLIM_INFINITY;
+    bool ignore_sigxfsz = true;
+  };
+
+  Child(const fs::path& dir, Options opt) : Child(dir, opt, 0) {}
+  explicit Child(const fs::path& dir) : Child(dir, Options{}, 0) {}
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(-pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (to_ >= 0) ::close(to_);
+    if (from_ >= 0) ::close(from_);
+  }
+
+  pid_t pid() const { return pid_; }
+  const std::string& screen() const { return screen_; }
+
+  void type(const std::string& text) {
+    ssize_t n = ::write(to_, text.data(), text.size());
+    (void)n;
+  }
+  void close_keyboard() {
+    ::close(to_);
+    to_ = -1;
+  }
+
+  // Reads the screen until it shows `text` after what was seen so far.
+  bool wait_for(const std::string& text, int seconds = 20) {
+    std::size_t at = std::string::npos;
+    if (!wait_until([&] { return (at = screen_.find(text, seen_)) != std::string::npos; }, seconds)) return false;
+    seen_ = at + text.size();
+    return true;
+  }
+  // Reads the screen while `done` is false, for at most `seconds`.
+  bool wait_until(const std::function<bool()>& done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pollfd p{from_, POLLIN, 0};
+      if (::poll(&p, 1, 1) > 0) {
+        char buf[4096];
+        const ssize_t n = ::read(from_, buf, sizeof buf);
+        if (n > 0) screen_.append(buf, static_cast<std::size_t>(n));
+        if (n == 0) {
+          eof_ = true;
+          if (!done()) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  void signal(int sig) { ::kill(pid_, sig); }
+  // As a terminal does: to the whole foreground process group.
+  void signal_group(int sig) { ::kill(-pid_, sig); }
+
+  // Reads the rest of the screen and waits for the end; -1 when it does not
+  // end in time (it is then killed).
+  int finish(int seconds = 30) {
+    wait_until([this] { return eof_; }, seconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) return -1;
+      ::usleep(1000);
+    }
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  Child(const fs::path& dir, Options opt, int) {
+    std::signal(SIGPIPE, SIG_IGN);  // typing to a child that has ended
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(out[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::setenv("HOME", dir.c_str(), 1);
+      std::signal(SIGXFSZ, opt.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
+      rlimit lim{opt.file_size_limit, opt.file_size_limit};
+      if (opt.file_size_limit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &lim);
+      ::execl(VELMAR_BINARY, VELMAR_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::setpgid(pid_, pid_);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+    ::fcntl(from_, F_SETFL, ::fcntl(from_, F_GETFL) | O_NONBLOCK);
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+  bool reaped_ = false, eof_ = false;
+  std::string screen_;
+  std::size_t seen_ = 0;
+};
+
 inline fs::path e2e_path(const std::string& rel) { return fs::path(VELMAR_SOURCE_DIR) / "tests/e2e" / rel; }
 
 }  // namespace velmar::e2e
