@@ -160,19 +160,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Submitted{"turk033.rwl", 36, "10ALAN-A", 1886, 1.70f},
                       Submitted{"ut567.rwl", 16, "FGC01E", 1911, 6.389f}));
 
-// A line whose fields hold tabs is not a data line: ut567's FGC08W loses
-// its 1899 line and its -9999 line (text lines), so it starts in 1900 and
-// runs to the end of the file in hundredths.
-TEST(SubmittedFiles, TabsMakeATextLine) {
+// Tabs after the fields a line contributes are passed over: ut567's FGC08W
+// starts with its 1899 line (one field, then tabs) and ends at the -9999
+// that follows, so it runs 1899-1939 in thousandths.
+TEST(SubmittedFiles, TabsAfterTheFieldsAreIgnored) {
   TestDiagnostics t;
   auto file = data_file("itrdb/ut567.rwl");
   ASSERT_TRUE(file);
   const auto got = read_all(t, *file, measurement());
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().id, "FGC08W  ");
-  EXPECT_EQ(got.back().first, 1900);
-  EXPECT_EQ(got.back().values.size(), 40u);
-  EXPECT_FLOAT_EQ(got.back().values.front(), 16.53f);
+  EXPECT_EQ(got.back().first, 1899);
+  EXPECT_EQ(got.back().values.size(), 41u);
+  EXPECT_FLOAT_EQ(got.back().values.front(), 1.101f);
+  EXPECT_FLOAT_EQ(got.back().values[1], 1.653f);
 }
 
 }  // namespace

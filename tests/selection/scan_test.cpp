@@ -35,8 +35,8 @@ struct Scan {
     con.unit(console::kDataUnit).format_code = code;
   }
   ScanResult run(bool warn = true) {
-    auto read = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v) {
-      datafiles::SERPAS(con, console::kDataUnit, rec, v);
+    auto read = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v, datafiles::MendedTally* tally) {
+      datafiles::SERPAS(con, console::kDataUnit, rec, v, tally);
     };
     return SPNSCN(con.screen, con.file(console::kDataUnit), read, rows, values, warn ? &log : nullptr);
   }
