@@ -216,6 +216,8 @@ std::optional<DataLine> next_data_line(console::LineSource& file) {
 bool nearest_marker_is_thousandths(console::LineSource& file, const console::LineSource::Mark& from, long before) {
   std::string line;
   auto marker_line = [&](bool& thousandths) {
+    // Every way of writing a marker holds "99": most lines need no parse.
+    if (line.find("99") == std::string::npos) return false;
     int L = 0;
     DataLine d;
     if (passed_over(line, L) || !parse_line(line, d) || !d.holds_marker()) return false;
