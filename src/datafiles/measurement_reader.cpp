@@ -212,7 +212,10 @@ std::optional<DataLine> next_data_line(console::LineSource& file) {
 
 // The scale of a series that ended without a marker: that of the nearest
 // marker of the file, looking forward from `from`, then back from line
-// `before`. The file is left at `from`.
+// `before`; no further than kMarkerLook lines either way, so that a file
+// without markers is not read over and over. The file is left at `from`.
+constexpr long kMarkerLook = 1000;
+
 bool nearest_marker_is_thousandths(console::LineSource& file, const console::LineSource::Mark& from, long before) {
   std::string line;
   auto marker_line = [&](bool& thousandths) {
@@ -227,12 +230,12 @@ bool nearest_marker_is_thousandths(console::LineSource& file, const console::Lin
   bool thousandths = false;
   file.go_to(from);
   bool found = false;
-  while (!found && read_series_line(file, line)) found = marker_line(thousandths);
+  for (long n = 0; !found && n < kMarkerLook && read_series_line(file, line); ++n) found = marker_line(thousandths);
   if (!found) {
     file.rewind();
     bool t = false;
     while (file.line_number() + 1 < before && read_series_line(file, line))
-      if (marker_line(t)) thousandths = t;
+      if (file.line_number() >= before - kMarkerLook && marker_line(t)) thousandths = t;
   }
   file.go_to(from);
   return thousandths;
