@@ -20,7 +20,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work" "$build/artifacts/$t"
   seeds=()
   for d in "$here/regressions/$t" "$here/corpus/$t" "$here/seeds/$t"; do [ -d "$d" ] && seeds+=("$d"); done
-  case "$t" in datr|trrw_mr|trrw_ir|fmtid) seeds+=("$data"); [ -d "$data/itrdb" ] && seeds+=("$data/itrdb") ;; esac
+  case "$t" in datr|trrw_mr|trrw_ir|fmtid) seeds+=("$data" "$data/itrdb") ;; esac
   # Further seed folders, e.g. generated capacity files: EXTRA_SEEDS="dir ..."
   for d in ${EXTRA_SEEDS:-}; do [ -d "$d" ] && seeds+=("$d"); done
   "$build/${t}_fuzz" "$work" "${seeds[@]}" -max_total_time="$seconds" -max_len="${FUZZ_MAX_LEN:-8192}" -timeout=10 \

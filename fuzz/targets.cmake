@@ -6,7 +6,7 @@ set(VELMAR_FUZZ_TARGETS datr trrw_mr trrw_ir fmtid rdpt7 colours fields free wrt
 function(velmar_fuzz_inputs target fuzz_dir test_data out_var)
   set(inputs ${fuzz_dir}/regressions/${target} ${fuzz_dir}/corpus/${target} ${fuzz_dir}/seeds/${target})
   if(target MATCHES "^(datr|trrw_mr|trrw_ir|fmtid)$")
-    list(APPEND inputs ${test_data})
+    list(APPEND inputs ${test_data} ${test_data}/itrdb)
   endif()
   set(${out_var} ${inputs} PARENT_SCOPE)
 endfunction()

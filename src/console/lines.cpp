@@ -203,6 +203,27 @@ void LineFile::back() {
   seek_to(last_start_);
 }
 
+LineSource::Mark LineFile::mark() {
+  to_reading();
+  return {pos_, last_start_, line_no_};
+}
+
+void LineFile::go_to(const Mark& m) {
+  to_reading();
+  // Coming back within the read-ahead needs no seek: the bytes before
+  // head_ stay in the buffer until it is refilled.
+  const long behind = pos_ - m.offset;
+  if (!read_error_ && behind >= 0 && static_cast<std::size_t>(behind) <= head_) {
+    head_ -= static_cast<std::size_t>(behind);
+    pos_ = m.offset;
+  } else {
+    read_error_ = false;
+    seek_to(m.offset);
+  }
+  last_start_ = m.last_start;
+  line_no_ = m.line;
+}
+
 void LineFile::rewind() {
   if (writing_) {
     writing_ = false;

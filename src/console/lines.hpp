@@ -32,6 +32,16 @@ class LineSource {
   virtual bool more_text_follows() = 0;
   // True when the last read_line failed on a read error, not at the end.
   virtual bool read_failed() const { return false; }
+
+  // A place in the file to come back to after reading ahead: the next line
+  // to read, the last line read and its number.
+  struct Mark {
+    long offset = 0;
+    long last_start = 0;
+    long line = 0;
+  };
+  virtual Mark mark() = 0;
+  virtual void go_to(const Mark& m) = 0;
 };
 
 // Which file a name or an open file is: the same device and inode however
@@ -70,6 +80,8 @@ class LineFile final : public LineSource, public RecordSink {
   long line_number() const override { return line_no_; }
   bool more_text_follows() override;
   bool read_failed() const override { return read_error_; }
+  Mark mark() override;
+  void go_to(const Mark& m) override;
 
   // Each record is followed by CR LF, except the last of a layout ending in $.
   void put(const Records& records) override;

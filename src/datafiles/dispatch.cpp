@@ -7,7 +7,7 @@
 
 namespace velmar::datafiles {
 
-void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& values) {
+void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& values, MendedTally* tally) {
   rec.length = 0;
   const char code = con.unit(unit).format_code;
   console::LineFile& file = con.file(unit);
@@ -15,7 +15,7 @@ void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& val
   switch (code) {
     case code::Compact: DATR(diag, file, rec, values); return;
     case code::Measurement:
-    case code::Thousandths: TRRW(diag, file, rec, values, DecadeLayout::Measurement); return;
+    case code::Thousandths: TRRW(diag, file, rec, values, DecadeLayout::Measurement, tally); return;
     case code::Index: TRRW(diag, file, rec, values, DecadeLayout::Index); return;
     default: break;
   }

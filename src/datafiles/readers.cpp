@@ -8,6 +8,8 @@
 #include "console/fields.hpp"
 #include "console/stop.hpp"
 #include "console/text.hpp"
+#include "datafiles/measurement_reader.hpp"
+#include "datafiles/reading.hpp"
 
 namespace velmar::datafiles {
 
@@ -16,22 +18,14 @@ using console::cols;
 using console::LASTNB;
 using console::read_int;
 using console::read_real;
+using reading::no_series;
+using reading::over_capacity;
+using reading::years_left;
 
 namespace {
 
 constexpr std::string_view kEofUnexpected = ">> Sbr DATR:  EOF unexpected";
 constexpr std::string_view kReadError = ">> Sbr DATR:  Read error";
-
-// A read that delivers no series must not show the previous one.
-void no_series(SeriesRecord& rec) {
-  rec.id = std::string(8, ' ');
-  rec.first_year = 0;
-}
-
-[[noreturn]] void over_capacity(const SeriesRecord& rec) {
-  throw console::Stop{" >> Series " + console::trimmed(rec.id) + " has more than " +
-                      std::to_string(kMaxValues) + " values, the capacity of the program"};
-}
 
 // value x 10^e, formed in double; zero stays zero whatever the exponent.
 float scaled(float value, int e) {
@@ -194,45 +188,28 @@ bool free_series(console::Diagnostics& diag, console::LineSource& file, const st
   return true;
 }
 
-// Data line fields of the measurement or the index layout.
-struct DataLine {
+// Data line fields of the index layout.
+struct IndexLine {
   std::string id;
   std::int32_t year = 0;
-  float value[11] = {};  // 1-based: fields or indices 1..10
+  float value[11] = {};  // 1-based: indices 1..10
 };
 
-bool parse_data_line(const std::string& line, bool index, DataLine& d) {
-  std::optional<std::int32_t> year;
-  int from = 0, step = 0, width = 0, decimals = 0;
-  if (index) {
-    const bool minus = col(line, 6) == '-';
-    d.id = console::fixed(cols(line, 1, minus ? 5 : 6), 8);
-    year = minus ? read_int(console::field(line, 6, 10)) : read_int(console::field(line, 7, 10));
-    from = 11, step = 7, width = 4, decimals = 3;
-  } else {
-    const bool minus = col(line, 8) == '-';
-    d.id = console::fixed(cols(line, 1, minus ? 7 : 8), 8);
-    year = minus ? read_int(console::field(line, 8, 12)) : read_int(console::field(line, 9, 12));
-    from = 13, step = 6, width = 6, decimals = 2;
-  }
+bool parse_index_line(const std::string& line, IndexLine& d) {
+  const bool minus = col(line, 6) == '-';
+  d.id = console::fixed(cols(line, 1, minus ? 5 : 6), 8);
+  const auto year = minus ? read_int(console::field(line, 6, 10)) : read_int(console::field(line, 7, 10));
   if (!year) return false;
   d.year = *year;
   for (int k = 1; k <= 10; ++k) {
-    const int c0 = from + step * (k - 1);
-    const auto v = read_real(console::field(line, c0, c0 + width - 1), decimals);
+    const int c0 = 11 + 7 * (k - 1);
+    const auto v = read_real(console::field(line, c0, c0 + 3), 3);
     if (!v) return false;
     d.value[k] = *v;
     // The sample count must be numeric; it is not kept.
-    if (index && !read_int(console::field(line, c0 + 4, c0 + 6))) return false;
+    if (!read_int(console::field(line, c0 + 4, c0 + 6))) return false;
   }
   return true;
-}
-
-// Years left in the decade of year: decades run ..0 to ..9, or ...-10 to ...-1.
-int years_left(std::int32_t year) {
-  if (year >= 0) return 10 - year % 10;
-  const int r = -(year % 10);
-  return r == 0 ? 10 : r;
 }
 
 }  // namespace
@@ -261,20 +238,20 @@ void DATR(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
 }
 
 void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values,
-          DecadeLayout layout) {
-  const bool index = layout == DecadeLayout::Index;
+          DecadeLayout layout, MendedTally* tally) {
+  if (layout == DecadeLayout::Measurement) {
+    read_measurement(diag, file, rec, values, tally);
+    return;
+  }
   rec.length = 0;
   int data_lines = 0;
   int text_lines = 0;
   std::string line;
-  DataLine d;
+  IndexLine d;
 
   auto append = [&](float v) {
     if (rec.length >= kMaxValues) over_capacity(rec);
     values[++rec.length] = v;
-  };
-  auto done = [&] {
-    if (rec.length < 1) no_series(rec);
   };
 
   while (read_series_line(file, line)) {
@@ -282,7 +259,7 @@ void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
     if (L <= 8) continue;
     if (L == 14 && cols(line, 11, 14) != "9990") continue;
 
-    if (!parse_data_line(line, index, d)) {
+    if (!parse_index_line(line, d)) {
       if (line[L - 1] == '~' || line[0] == '|') {
         file.back();
         DATR(diag, file, rec, values);
@@ -299,37 +276,18 @@ void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
       rec.first_year = d.year;
       n = years_left(d.year);
     }
-    if (!index) {
-      for (int k = 1; k <= n; ++k) {
-        const double c = std::round(static_cast<double>(d.value[k]) * 100.0);
-        if (c == -9999.0) {
-          // Thousandths: the marker, not the file's code, decides the scale.
-          for (int i = 1; i <= rec.length; ++i)
-            values[i] = static_cast<float>(static_cast<double>(values[i]) * static_cast<double>(0.1f));
-          done();
-          return;
+    for (int k = 11 - n; k <= 10; ++k) {
+      if (d.value[k] >= 9.99f) {
+        if (rec.length == 0) {
+          ++rec.first_year;
+          continue;
         }
-        if (c == 999.0 || c == -999.0) {
-          done();
-          return;
-        }
-        append(d.value[k]);
+        return;
       }
-    } else {
-      for (int k = 11 - n; k <= 10; ++k) {
-        if (d.value[k] >= 9.99f) {
-          if (rec.length == 0) {
-            ++rec.first_year;
-            continue;
-          }
-          done();
-          return;
-        }
-        append(d.value[k]);
-      }
+      append(d.value[k]);
     }
   }
-  done();
+  if (rec.length < 1) no_series(rec);
 }
 
 }  // namespace velmar::datafiles

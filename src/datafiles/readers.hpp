@@ -1,6 +1,7 @@
 // The series readers: DATR (compact layout) and TRRW (the two decade-line
 // layouts). One series per call; rec.length < 1 means no series.
 #pragma once
+#include <array>
 
 #include "console/diagnostics.hpp"
 #include "console/lines.hpp"
@@ -13,8 +14,33 @@ namespace velmar::datafiles {
 // pairs, 9990 markers).
 enum class DecadeLayout { Measurement, Index };
 
+// What reading a measurement file had to mend, counted over a whole pass:
+// how often each kind occurred and the first line of the file where it did.
+enum class Mended { MissingRing, Thousandths999, NoEndMarker, OutOfOrder, SkippedLine };
+inline constexpr int kMendedKinds = 5;
+
+struct MendedTally {
+  struct Kind {
+    long count = 0;
+    long first_line = 0;
+  };
+  std::array<Kind, kMendedKinds> kinds{};
+
+  void add(Mended what, long count, long line) {
+    Kind& k = kinds[static_cast<std::size_t>(what)];
+    if (count <= 0) return;
+    if (k.count == 0 || line < k.first_line) k.first_line = line;
+    k.count += count;
+  }
+  const Kind& operator[](Mended what) const { return kinds[static_cast<std::size_t>(what)]; }
+};
+
 void DATR(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values);
+// The measurement layout reads real archive files whole: markers inside a
+// series are missing rings (value 0), lines are placed by their own year and
+// another identifier ends a series; a file that follows the layout reads by
+// its rules alone. What was mended is added to tally when one is given.
 void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values,
-          DecadeLayout layout);
+          DecadeLayout layout, MendedTally* tally = nullptr);
 
 }  // namespace velmar::datafiles

@@ -138,8 +138,9 @@ void run(Console& con) {
     rank_report_columns(tot.series, t.rows, t.orders);
   } else {
     // The data file in its identified layout; its warnings go to the log too.
-    auto read_data = [&con](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values) {
-      datafiles::SERPAS(con, kDataUnit, rec, values);
+    auto read_data = [&con](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
+                            datafiles::MendedTally* tally) {
+      datafiles::SERPAS(con, kDataUnit, rec, values, tally);
     };
     ScanResult s = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log);
     tot.first = s.first;
@@ -200,7 +201,8 @@ void run(Console& con) {
   // The new file, written in the compact layout; it warns nothing.
   console::ConsoleDiagnostics diag(con);
   LineFile& new_file = con.file(kNewUnit);
-  auto read_new = [&diag, &new_file](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values) {
+  auto read_new = [&diag, &new_file](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
+                                     datafiles::MendedTally*) {
     datafiles::DATR(diag, new_file, rec, values);
   };
   ScanResult fresh = SPNSCN(con.screen, new_file, read_new, t.rows, t.values, nullptr);

@@ -4,16 +4,45 @@
 
 namespace velmar::selection {
 
+namespace {
+
+// One line per kind of mending that occurred, in this order; the log's
+// record is the screen's without the carriage-control blank.
+void report_mended(console::RecordSink& screen, console::RecordSink& log, const datafiles::MendedTally& tally) {
+  using datafiles::Mended;
+  struct Warning {
+    Mended kind;
+    const char* text;
+  };
+  static constexpr Warning kWarnings[] = {
+      {Mended::MissingRing, " missing rings inside series (end markers) read as 0; first at line"},
+      {Mended::Thousandths999, " values 999 in thousandths series read as 0.999; first at line"},
+      {Mended::NoEndMarker, " series without an end marker before another identifier; first at line"},
+      {Mended::OutOfOrder, " lines out of decade order placed by their own year; first at line"},
+      {Mended::SkippedLine, " lines inside series could not be read and were skipped; first at line"},
+  };
+  for (const Warning& w : kWarnings) {
+    const auto& k = tally[w.kind];
+    if (k.count == 0) continue;
+    const std::string text(w.text);
+    console::write(screen, "' >>', I7, A, I7", k.count, text, k.first_line);
+    console::write(log, "'>>', I7, A, I7", k.count, text, k.first_line);
+  }
+}
+
+}  // namespace
+
 ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const SeriesReader& read,
                   SeriesTable& rows, datafiles::ValueBuffer& values, console::RecordSink* warnings) {
   ScanResult r;
   console::write(screen, "' Finding time spans', /");
   file.rewind();
 
+  datafiles::MendedTally tally;
   bool ended_by_read = false;
   for (int i = 1; i <= kMaxSeries; ++i) {
     datafiles::SeriesRecord rec;
-    read(rec, values);
+    read(rec, values, warnings ? &tally : nullptr);
     rows[i].id = rec.id;
     if (rec.length < 1) {
       ended_by_read = true;
@@ -33,6 +62,7 @@ ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const 
 
   // Reading never stops silently: say so when the data file holds more.
   if (warnings) {
+    report_mended(screen, *warnings, tally);
     if (!ended_by_read) {
       // Whatever follows the 600th series is not read: reading it could
       // stop the run over data that would not be used anyway.

@@ -5,6 +5,7 @@
 
 #include "console/layout.hpp"
 #include "console/lines.hpp"
+#include "datafiles/readers.hpp"
 #include "datafiles/series.hpp"
 #include "selection/tables.hpp"
 
@@ -18,12 +19,14 @@ struct ScanResult {
   std::int32_t rings = 0;
 };
 
-// Reads the next series of the scanned file in its layout.
-using SeriesReader = std::function<void(datafiles::SeriesRecord&, datafiles::ValueBuffer&)>;
+// Reads the next series of the scanned file in its layout, adding what it
+// mended to the tally when one is given.
+using SeriesReader =
+    std::function<void(datafiles::SeriesRecord&, datafiles::ValueBuffer&, datafiles::MendedTally*)>;
 
 // Rewinds the file and reads it with read. When warnings is given (the data
-// file's scan), series left unread are reported on the screen and in it;
-// the new file's scan gives none.
+// file's scan), what reading mended and series left unread are reported on
+// the screen and in it; the new file's scan gives none.
 ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const SeriesReader& read,
                   SeriesTable& rows, datafiles::ValueBuffer& values, console::RecordSink* warnings);
 

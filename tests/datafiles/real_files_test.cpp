@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "console/stop.hpp"
 #include "console/text.hpp"
@@ -128,7 +131,7 @@ class SubmittedFiles : public ::testing::TestWithParam<Submitted> {};
 TEST_P(SubmittedFiles, ReadToTheEnd) {
   const Submitted& c = GetParam();
   TestDiagnostics t;
-  auto file = data_file(std::string("itrdb/") + c.file);
+  auto file = testing::archive_file(c.file);
   ASSERT_TRUE(file);
   std::vector<Series> got;
   try {
@@ -160,20 +163,130 @@ INSTANTIATE_TEST_SUITE_P(
                       Submitted{"turk033.rwl", 36, "10ALAN-A", 1886, 1.70f},
                       Submitted{"ut567.rwl", 16, "FGC01E", 1911, 6.389f}));
 
-// A line whose fields hold tabs is not a data line: ut567's FGC08W loses
-// its 1899 line and its -9999 line (text lines), so it starts in 1900 and
-// runs to the end of the file in hundredths.
-TEST(SubmittedFiles, TabsMakeATextLine) {
+// Tabs after the fields a line contributes are passed over: ut567's FGC08W
+// starts with its 1899 line (one field, then tabs) and ends at the -9999
+// that follows, so it runs 1899-1939 in thousandths.
+TEST(SubmittedFiles, TabsAfterTheFieldsAreIgnored) {
   TestDiagnostics t;
-  auto file = data_file("itrdb/ut567.rwl");
+  auto file = testing::archive_file("ut567.rwl");
   ASSERT_TRUE(file);
   const auto got = read_all(t, *file, measurement());
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().id, "FGC08W  ");
-  EXPECT_EQ(got.back().first, 1900);
-  EXPECT_EQ(got.back().values.size(), 40u);
-  EXPECT_FLOAT_EQ(got.back().values.front(), 16.53f);
+  EXPECT_EQ(got.back().first, 1899);
+  EXPECT_EQ(got.back().values.size(), 41u);
+  EXPECT_FLOAT_EQ(got.back().values.front(), 1.101f);
+  EXPECT_FLOAT_EQ(got.back().values[1], 1.653f);
 }
+
+// The archive fixtures series by series against the field's common reader
+// (peer_series.csv). Where the two differ, the difference is the one named.
+enum class Peer {
+  Agrees,
+  JoinsBlocks,     // that reader joins the blocks of one identifier across a gap
+  SkipsNanLine,    // a line holding NaN is not a data line here: its series starts a decade later
+  CannotReadYear,  // years below -999: that reader lists no series
+};
+
+struct Span {
+  std::string id;
+  int first = 0;
+  int last = 0;
+  bool operator==(const Span&) const = default;
+};
+
+std::vector<Span> peer_series(const std::string& file) {
+  std::ifstream in(testing::archive_path("peer_series.csv"));
+  std::vector<Span> all;
+  std::string line;
+  std::getline(in, line);  // the column names
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    std::string name, id, first, last;
+    std::getline(row, name, ',');
+    std::getline(row, id, ',');
+    std::getline(row, first, ',');
+    std::getline(row, last, ',');
+    if (name == file) all.push_back({id, std::stoi(first), std::stoi(last)});
+  }
+  return all;
+}
+
+std::string stripped(const std::string& id) {
+  const std::size_t from = id.find_first_not_of(' ');
+  return from == std::string::npos ? std::string() : console::trimmed(id.substr(from));
+}
+
+struct ArchiveCase {
+  const char* file;
+  Peer peer;
+};
+
+class ArchiveFiles : public ::testing::TestWithParam<ArchiveCase> {};
+
+TEST_P(ArchiveFiles, SeriesAsTheFieldReadsThem) {
+  const ArchiveCase& c = GetParam();
+  TestDiagnostics t;
+  auto file = testing::archive_file(c.file);
+  ASSERT_TRUE(file);
+  std::vector<Span> ours;
+  for (const Series& s : read_all(t, *file, measurement()))
+    ours.push_back({stripped(s.id), s.first, s.first + static_cast<int>(s.values.size()) - 1});
+  const std::vector<Span> peer = peer_series(c.file);
+  switch (c.peer) {
+    case Peer::Agrees: EXPECT_EQ(ours, peer); break;
+    case Peer::JoinsBlocks: {
+      std::vector<Span> joined;
+      for (const Span& s : ours) {
+        if (!joined.empty() && joined.back().id == s.id) {
+          joined.back().first = std::min(joined.back().first, s.first);
+          joined.back().last = std::max(joined.back().last, s.last);
+        } else {
+          joined.push_back(s);
+        }
+      }
+      EXPECT_NE(ours, peer);
+      EXPECT_EQ(joined, peer);
+      break;
+    }
+    case Peer::SkipsNanLine: {
+      ASSERT_EQ(ours.size(), peer.size());
+      int differ = 0;
+      for (std::size_t i = 0; i < ours.size(); ++i) {
+        if (ours[i] == peer[i]) continue;
+        ++differ;
+        EXPECT_EQ(ours[i].id, peer[i].id);
+        EXPECT_EQ(ours[i].first, peer[i].first + 10);
+        EXPECT_EQ(ours[i].last, peer[i].last);
+      }
+      EXPECT_EQ(differ, 1);
+      break;
+    }
+    case Peer::CannotReadYear:
+      EXPECT_TRUE(peer.empty());
+      ASSERT_FALSE(ours.empty());
+      EXPECT_LT(ours.front().first, -999);
+      break;
+  }
+  EXPECT_EQ(t.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Itrdb, ArchiveFiles,
+    ::testing::Values(ArchiveCase{"alge001.rwl", Peer::Agrees}, ArchiveCase{"ausl020.rwl", Peer::JoinsBlocks},
+                      ArchiveCase{"ausl051.rwl", Peer::SkipsNanLine}, ArchiveCase{"az621.rwl", Peer::Agrees},
+                      ArchiveCase{"bgd002.rwl", Peer::Agrees}, ArchiveCase{"brit039.rwl", Peer::CannotReadYear},
+                      ArchiveCase{"cana7rw.rwl", Peer::Agrees}, ArchiveCase{"fran10.rwl", Peer::Agrees},
+                      ArchiveCase{"mar048.rwl", Peer::Agrees}, ArchiveCase{"mong004.rwl", Peer::Agrees},
+                      ArchiveCase{"mong007e.rwl", Peer::Agrees}, ArchiveCase{"morc014.rwl", Peer::Agrees},
+                      ArchiveCase{"nepa001.rwl", Peer::Agrees}, ArchiveCase{"newz010.rwl", Peer::JoinsBlocks},
+                      ArchiveCase{"newz052.rwl", Peer::Agrees}, ArchiveCase{"roma009.rwl", Peer::JoinsBlocks},
+                      ArchiveCase{"russ040i.rwl", Peer::Agrees}, ArchiveCase{"turk033.rwl", Peer::Agrees},
+                      ArchiveCase{"ut567.rwl", Peer::Agrees}),
+    [](const auto& p) {
+      std::string n = p.param.file;
+      return n.substr(0, n.find('.'));
+    });
 
 }  // namespace
 }  // namespace velmar::datafiles

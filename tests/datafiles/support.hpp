@@ -56,6 +56,14 @@ inline std::unique_ptr<console::LineFile> data_file(const std::string& name) {
   return console::LineFile::open_existing(std::string(VELMAR_TEST_DATA) + "/" + name);
 }
 
+// A file of the project's archive fixtures (tests/data/itrdb).
+inline std::string archive_path(const std::string& name) {
+  return std::string(VELMAR_SOURCE_DIR) + "/tests/data/itrdb/" + name;
+}
+inline std::unique_ptr<console::LineFile> archive_file(const std::string& name) {
+  return console::LineFile::open_existing(archive_path(name));
+}
+
 using Reader = std::function<void(console::Diagnostics&, console::LineSource&, SeriesRecord&, ValueBuffer&)>;
 
 // Reads series until a length below 1; bounded so that a reader that never

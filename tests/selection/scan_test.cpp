@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "console/text.hpp"
 #include "datafiles/dispatch.hpp"
@@ -36,8 +38,8 @@ struct Scan {
     con.unit(kDataUnit).format_code = code;
   }
   ScanResult run(bool warn = true) {
-    auto read = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v) {
-      datafiles::SERPAS(con, kDataUnit, rec, v);
+    auto read = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v, datafiles::MendedTally* tally) {
+      datafiles::SERPAS(con, kDataUnit, rec, v, tally);
     };
     return SPNSCN(con.screen, con.file(kDataUnit), read, rows, values, warn ? &log : nullptr);
   }
@@ -89,6 +91,48 @@ TEST(Scan, AScanWithoutAWarningSinkWarnsNowhere) {
   EXPECT_EQ(s.run(false).series, 1);
   EXPECT_EQ(s.out.str().find(">>"), std::string::npos) << s.out.str();
   EXPECT_TRUE(s.log.lines.empty());
+}
+
+// A data line: identifier in columns 1-8, year in 9-12, then the fields.
+std::string decade(const std::string& id, int year, const std::vector<int>& fields, const std::string& rest = "") {
+  std::string line = console::fixed(id, 8) + console::format_int(year, 4);
+  for (int f : fields) line += console::format_int(f, 6);
+  return line + rest + "\r\n";
+}
+
+TEST(Scan, WhatReadingMendedIsSaidOncePerKindBeforeTheStop) {
+  const std::vector<int> ten(10, 150);
+  std::string text = "Site title line of the measurement file\r\n";
+  text += decade("A", 1600, {100, -999, 200, 200, 200, 200, 200, 200, 200, 200});  // line 2
+  text += decade("A", 1610, {100, 999, 300, 300, 300, 300, 300, 300, 300, 300});   // 3
+  text += decade("A", 1620, {300, -9999});                                         // 4
+  text += decade("B", 1600, ten);                                                  // 5
+  text += decade("B", 1620, ten);                                                  // 6: a decade left out
+  text += decade("B", 1630, {100}, "   NaN");                                      // 7: not a data line
+  text += decade("B", 1640, ten);                                                  // 8
+  text += decade("C", 1600, {100, 999});                                           // 9: B had no end marker
+  text += decade("D", 1600, {999});                                                // 10: ends the reading
+  text += decade("E", 1600, {100, 999});
+  Scan s(text);
+  ScanResult r = s.run();
+  EXPECT_EQ(r.series, 3);
+  const std::vector<std::string> log{
+      ">>      1 missing rings inside series (end markers) read as 0; first at line      2",
+      ">>      1 values 999 in thousandths series read as 0.999; first at line      3",
+      ">>      1 series without an end marker before another identifier; first at line      9",
+      ">>      2 lines out of decade order placed by their own year; first at line      6",
+      ">>      1 lines inside series could not be read and were skipped; first at line      7",
+      ">> Reading stopped at line     10 of the data file; the lines after it are not used"};
+  EXPECT_EQ(s.log.lines, log);
+  std::string screen = "\r    3 series in file";
+  for (const std::string& l : log) screen += "\r\n" + l;  // the blank is carriage control
+  EXPECT_NE(s.out.str().find(screen), std::string::npos) << s.out.str();
+}
+
+TEST(Scan, TheNewFileScanSaysNothingOfWhatReadingMended) {
+  Scan s(decade("A", 1600, {100, -999, 200}) + decade("A", 1610, {300, 999}));
+  EXPECT_EQ(s.run(false).series, 1);
+  EXPECT_EQ(s.out.str().find(">>"), std::string::npos) << s.out.str();
 }
 
 TEST(Scan, FileThatSimplyEndsGivesNoWarning) {

@@ -1,0 +1,305 @@
+// The measurement layout as archive files write it: missing rings, 999 in
+// thousandths, another identifier, lines placed by their year, tabs; and
+// the cases these rules leave as the layout reads them.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "console/layout.hpp"
+#include "console/text.hpp"
+#include "datafiles/readers.hpp"
+#include "support.hpp"
+
+namespace velmar::datafiles {
+namespace {
+
+using testing::read_all;
+using testing::Series;
+using testing::TestDiagnostics;
+using testing::text_file;
+
+constexpr int kBlank = INT_MIN;  // a field of six blanks
+
+// A data line: identifier in columns 1-8, year in 9-12, 6-column fields.
+std::string mr(std::string_view id, int year, const std::vector<int>& fields) {
+  std::string line = console::fixed(id, 8) + console::format_int(year, 4);
+  for (int f : fields) line += f == kBlank ? std::string(6, ' ') : console::format_int(f, 6);
+  return line;
+}
+
+std::vector<int> run(int from, int count, int step = 1) {
+  std::vector<int> v;
+  for (int i = 0; i < count; ++i) v.push_back(from + i * step);
+  return v;
+}
+
+std::string lines(const std::vector<std::string>& all) {
+  std::string text;
+  for (const auto& l : all) text += l + "\r\n";
+  return text;
+}
+
+struct Want {
+  std::string id;
+  int first;
+  std::vector<float> values;
+};
+
+struct Noted {
+  Mended kind;
+  long count;
+  long first_line;
+};
+
+struct RuleCase {
+  const char* name;
+  std::vector<std::string> file;
+  std::vector<Want> series;
+  std::vector<Noted> noted;  // every kind not named here stays at 0
+};
+
+testing::Reader measurement(MendedTally& tally) {
+  return [&tally](auto& diag, auto& file, auto& rec, auto& values) {
+    TRRW(diag, file, rec, values, DecadeLayout::Measurement, &tally);
+  };
+}
+
+class MeasurementRules : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(MeasurementRules, ReadAsTheyMean) {
+  const RuleCase& c = GetParam();
+  TestDiagnostics t;
+  MendedTally tally;
+  auto f = text_file(lines(c.file));
+  const std::vector<Series> got = read_all(t, *f, measurement(tally));
+  ASSERT_EQ(got.size(), c.series.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE("series " + std::to_string(i + 1));
+    EXPECT_EQ(got[i].id, console::fixed(c.series[i].id, 8));
+    EXPECT_EQ(got[i].first, c.series[i].first);
+    ASSERT_EQ(got[i].values.size(), c.series[i].values.size());
+    for (std::size_t k = 0; k < got[i].values.size(); ++k)
+      EXPECT_FLOAT_EQ(got[i].values[k], c.series[i].values[k]) << "value " << k + 1;
+  }
+  for (int k = 0; k < kMendedKinds; ++k) {
+    Noted want{static_cast<Mended>(k), 0, 0};
+    for (const Noted& n : c.noted)
+      if (n.kind == want.kind) want = n;
+    EXPECT_EQ(tally.kinds[static_cast<std::size_t>(k)].count, want.count) << "kind " << k;
+    EXPECT_EQ(tally.kinds[static_cast<std::size_t>(k)].first_line, want.first_line) << "kind " << k;
+  }
+  EXPECT_EQ(t.out, "");
+}
+
+// Ten values 1.00, 2.00, ... in hundredths.
+std::vector<float> ones_to(int n, float step = 1.0f, float from = 1.0f) {
+  std::vector<float> v;
+  for (int i = 0; i < n; ++i) v.push_back(from + step * static_cast<float>(i));
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MissingRings, MeasurementRules,
+    ::testing::Values(
+        RuleCase{"LaterMarkerOnTheLine",
+                 {mr("A", 1600, {100, -999, 200, 300, -999, 400, 500, 600, 700, 800}), mr("A", 1610, {900, 999})},
+                 {{"A", 1600, {1, 0, 2, 3, 0, 4, 5, 6, 7, 8, 9}}},
+                 {{Mended::MissingRing, 2, 1}}},
+        RuleCase{"BlanksAfterAMarkerThatGoesOn",
+                 {mr("A", 1600, {100, 200, -999}), mr("A", 1610, {300, 999})},
+                 {{"A", 1600, {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3}}},
+                 {{Mended::MissingRing, 8, 1}}},
+        RuleCase{"LineStartingWithMarkersInsideTheSeries",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1610, {-999, -999, 300, 300, 300, 300, 300, 300, 300, 300}),
+                  mr("A", 1620, {400, 999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.insert(v.end(), {0, 0, 3, 3, 3, 3, 3, 3, 3, 3, 4});
+                     return v;
+                   }()}},
+                 {{Mended::MissingRing, 2, 2}}},
+        RuleCase{"NoSeriesStartsWithMissingRings",
+                 {mr("A", 1600, {-999, -999, 100, 200, 300, 400, 500, 600, 700, 800}), mr("A", 1610, {900, 999})},
+                 {{"A", 1602, ones_to(9)}},
+                 {}},
+        RuleCase{"NoSeriesEndsWithMissingRings",
+                 {mr("A", 1600, run(100, 10, 100)), mr("A", 1610, {-999}), mr("A", 1620, {999})},
+                 {{"A", 1600, ones_to(10)}},
+                 {}},
+        RuleCase{"OnlyMissingRingsIsNoSeries",
+                 {mr("A", 1600, {-999}), mr("A", 1610, {999}), mr("B", 1600, {100, 999})},
+                 {{"B", 1600, {1}}},
+                 {}},
+        // Left as the layout reads them.
+        RuleCase{"MarkerBlanksAndAnotherIdentifierEnd",
+                 {mr("A", 1600, {100, 200, -999}), mr("B", 1600, {300, 999})},
+                 {{"A", 1600, {1, 2}}, {"B", 1600, {3}}},
+                 {}},
+        RuleCase{"ValuesAfterAnEndingMarkerAreIgnored",
+                 {mr("A", 1600, {100, -999, 200}), mr("B", 1600, {300, 999})},
+                 {{"A", 1600, {1}}, {"B", 1600, {3}}},
+                 {}},
+        RuleCase{"SameIdentifierAfterAGapEnds",
+                 {mr("A", 1600, {100, 999}), mr("A", 1650, {300, 999})},
+                 {{"A", 1600, {1}}, {"A", 1650, {3}}},
+                 {}},
+        RuleCase{"MarkerFirstOnTheFirstLineEndsTheFile",
+                 {mr("A", 1600, {999}), mr("B", 1600, {300, 999})},
+                 {},
+                 {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Thousandths, MeasurementRules,
+    ::testing::Values(
+        RuleCase{"NineNineNineBeforeMinusNineNineNineNine",
+                 {mr("A", 1600, {100, 999, 200, -9999})},
+                 {{"A", 1600, {0.1f, 0.999f, 0.2f}}},
+                 {{Mended::Thousandths999, 1, 1}}},
+        RuleCase{"NineNineNineInASeriesEndingInThousandths",
+                 {mr("A", 1600, {100, 999, 200, 200, 200, 200, 200, 200, 200, 200}), mr("A", 1610, {300, -9999})},
+                 {{"A", 1600, {0.1f, 0.999f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.3f}}},
+                 {{Mended::Thousandths999, 1, 1}}},
+        // Left alone: 999 then a new identifier ends in hundredths; -9999 at the end.
+        RuleCase{"NineNineNineThenANewIdentifier",
+                 {mr("A", 1600, {100, 200, 999}), mr("B", 1600, {300, -9999})},
+                 {{"A", 1600, {1, 2}}, {"B", 1600, {0.3f}}},
+                 {}},
+        RuleCase{"MinusNineNineNineNineAtTheEnd",
+                 {mr("A", 1600, {1234, -9999})},
+                 {{"A", 1600, {1.234f}}},
+                 {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    AnotherIdentifier, MeasurementRules,
+    ::testing::Values(
+        RuleCase{"EndsTheSeriesAndStartsTheNext",
+                 {mr("A", 1600, run(100, 10, 100)), mr("B", 1600, {300, 999})},
+                 {{"A", 1600, ones_to(10)}, {"B", 1600, {3}}},
+                 {{Mended::NoEndMarker, 1, 2}}},
+        RuleCase{"ScaleOfTheNextMarker",
+                 {mr("A", 1608, run(1234, 2, 0)), mr("B", 1600, {2000, -9999})},
+                 {{"A", 1608, {1.234f, 1.234f}}, {"B", 1600, {2}}},
+                 {{Mended::NoEndMarker, 1, 2}}},
+        RuleCase{"ScaleOfTheMarkerBeforeWhenNoneFollows",
+                 {mr("A", 1600, {1000, -9999}), mr("B", 1608, {2000, 2000}), mr("C", 1609, {3000})},
+                 {{"A", 1600, {1}}, {"B", 1608, {2, 2}}, {"C", 1609, {30}}},
+                 {{Mended::NoEndMarker, 1, 3}}},
+        RuleCase{"LetterCaseAtTheNextYearGoesOn",
+                 {mr("AB1", 1600, run(100, 10, 100)), mr("ab1", 1610, {1100, 999})},
+                 {{"AB1", 1600, ones_to(11)}},
+                 {}},
+        RuleCase{"LetterCaseElsewhereIsAnotherSeries",
+                 {mr("AB1", 1600, run(100, 10, 100)), mr("ab1", 1630, {1100, 999})},
+                 {{"AB1", 1600, ones_to(10)}, {"ab1", 1630, {11}}},
+                 {{Mended::NoEndMarker, 1, 2}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnYear, MeasurementRules,
+    ::testing::Values(
+        RuleCase{"MissingDecadeLine",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1620, {200, 999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.insert(v.end(), 10, 0.0f);
+                     v.push_back(2);
+                     return v;
+                   }()}},
+                 {{Mended::OutOfOrder, 1, 2}}},
+        RuleCase{"LineStartingInsideItsDecade",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1613, run(200, 7, 0)), mr("A", 1620, {999})},
+                 {{"A", 1600, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2}}},
+                 {{Mended::OutOfOrder, 1, 2}}},
+        RuleCase{"MarkerAfterTheDecadeEnds",
+                 {mr("A", 1596, {100, 200, 300, 400, 999}), mr("B", 1600, {500, 999})},
+                 {{"A", 1596, {1, 2, 3, 4}}, {"B", 1600, {5}}},
+                 {}},
+        RuleCase{"EarlierLineFillsTheGap",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1620, run(300, 10, 0)), mr("A", 1610, run(200, 10, 0)),
+                  mr("A", 1630, {999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.insert(v.end(), 10, 2.0f);
+                     v.insert(v.end(), 10, 3.0f);
+                     return v;
+                   }()}},
+                 {{Mended::OutOfOrder, 2, 2}}},
+        RuleCase{"EarlierLineExtendsTheSeriesBack",
+                 {mr("A", 1610, run(200, 10, 0)), mr("A", 1600, run(100, 10, 0)), mr("A", 1620, {999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.insert(v.end(), 10, 2.0f);
+                     return v;
+                   }()}},
+                 {{Mended::OutOfOrder, 1, 2}}},
+        RuleCase{"YearsThatHoldValuesKeepThem",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1600, run(900, 10, 0)), mr("A", 1610, {999})},
+                 {{"A", 1600, std::vector<float>(10, 1.0f)}},
+                 {{Mended::OutOfOrder, 1, 2}}},
+        RuleCase{"LineFarAheadIsSkipped",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1810, run(900, 10, 0)), mr("A", 1610, {200, 999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.push_back(2);
+                     return v;
+                   }()}},
+                 {{Mended::SkippedLine, 1, 2}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    LinesThatAreNotData, MeasurementRules,
+    ::testing::Values(
+        RuleCase{"TabBeforeTheYear",
+                 {"AB\t     1600   100   200", "AB      1610   999"},
+                 {{"AB", 1600, std::vector<float>{1, 2, 0, 0, 0, 0, 0, 0, 0, 0}}},
+                 {}},
+        RuleCase{"TextAfterTheFieldsALineTakes",
+                 {mr("A", 1608, {100, 200}) + "  n/a  n/a", mr("A", 1610, {300, 999})},
+                 {{"A", 1608, {1, 2, 3}}},
+                 {}},
+        RuleCase{"UnreadableLineInsideASeries",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1610, {100}) + "   NaN", mr("A", 1620, {300, 999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.insert(v.end(), 10, 0.0f);
+                     v.push_back(3);
+                     return v;
+                   }()}},
+                 {{Mended::OutOfOrder, 1, 3}, {Mended::SkippedLine, 1, 2}}},
+        // Text between two series belongs to neither.
+        RuleCase{"TextBetweenSeries",
+                 {mr("A", 1600, {100, 999}), "# a note on the next series", mr("B", 1600, {200, 999})},
+                 {{"A", 1600, {1}}, {"B", 1600, {2}}},
+                 {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The lines read ahead to judge a marker are read again by the next call,
+// so a title's worth of text between series still counts once per call.
+TEST(MeasurementRules, LookingAheadLeavesTheFileWhereTheSeriesEnds) {
+  std::vector<std::string> file{mr("A", 1600, {100, 999})};
+  for (int i = 0; i < 20; ++i) file.push_back("# a note on the series");
+  file.push_back(mr("B", 1600, {200, 999}));
+  TestDiagnostics t;
+  MendedTally tally;
+  auto f = text_file(lines(file));
+  const auto got = read_all(t, *f, measurement(tally));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].id, "B       ");
+}
+
+TEST(MeasurementRules, ASeriesWithoutEndMarkerThenTextKeepsTheTextForTheNextCall) {
+  TestDiagnostics t;
+  auto f = text_file(lines({mr("A", 1600, {100, 200}), "# note", mr("B", 1600, {300, 999})}));
+  SeriesRecord rec;
+  ValueBuffer values;
+  TRRW(t, *f, rec, values, DecadeLayout::Measurement);
+  EXPECT_EQ(rec.length, 10);
+  EXPECT_EQ(f->line_number(), 1) << "the series ends with its last data line";
+}
+
+}  // namespace
+}  // namespace velmar::datafiles
