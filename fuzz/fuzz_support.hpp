@@ -2,8 +2,8 @@
 // empty keyboard, reader diagnostics and a sink that drop what they get.
 #pragma once
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>

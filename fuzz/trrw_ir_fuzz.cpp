@@ -4,9 +4,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmar;
-  fuzz::read_every_series(data, size, [](console::Diagnostics& diag, console::LineSource& file,
-                                         datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values) {
-    datafiles::TRRW(diag, file, rec, values, datafiles::DecadeLayout::Index);
-  });
+  fuzz::read_every_series(
+      data, size,
+      [](console::Diagnostics& diag, console::LineSource& file, datafiles::SeriesRecord& rec,
+         datafiles::ValueBuffer& values) { datafiles::TRRW(diag, file, rec, values, datafiles::DecadeLayout::Index); });
   return 0;
 }

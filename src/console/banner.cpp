@@ -50,8 +50,7 @@ int DAYNUM(const std::tm& now) {
 
 std::string DATSTR(const std::tm& now) {
   const int month = std::clamp(now.tm_mon, 0, 11);
-  return fixed(one_line("I2.2, 1X, A, I5.4", items(now.tm_mday, kMonths.substr(3 * month, 3), now.tm_year + 1900)),
-               11);
+  return fixed(one_line("I2.2, 1X, A, I5.4", items(now.tm_mday, kMonths.substr(3 * month, 3), now.tm_year + 1900)), 11);
 }
 
 std::string TIMSTR(const std::tm& now) {
@@ -94,8 +93,10 @@ void BOXTTL(Console& con, std::string_view title) {
   bottom.front() = char(200);
   bottom.back() = char(188);
   for (int i = 0; i < n; ++i) {
-    if (title[i] == ' ') middle += "   ";
-    else middle += std::string{title[i], ' '};
+    if (title[i] == ' ')
+      middle += "   ";
+    else
+      middle += std::string{title[i], ' '};
   }
   middle.resize(width - 1, ' ');
   middle += char(186);

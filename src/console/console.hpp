@@ -40,7 +40,7 @@ struct ColourRecord {
 inline constexpr int kReplyScratchUnit = 9;
 
 struct Unit {
-  std::unique_ptr<LineFile> file;  // null while not connected
+  std::unique_ptr<LineFile> file;     // null while not connected
   char format_code = code::NoLayout;  // survives closing and reopening
   // A new output file: `file` is its temporary, which takes the name when
   // the unit is closed; deleted, or never closed, it leaves nothing.
@@ -60,11 +60,11 @@ struct Console {
   std::map<int, Unit> units;
 
   // The outside world.
-  std::vector<std::string> args;      // command-line arguments (not argv[0])
-  std::size_t next_arg = 0;           // first argument not yet taken
+  std::vector<std::string> args;  // command-line arguments (not argv[0])
+  std::size_t next_arg = 0;       // first argument not yet taken
   std::function<const char*(const char*)> getenv = [](const char*) -> const char* { return nullptr; };
-  std::function<std::tm()> now;       // local date and time
-  std::string colour_dirs_home;       // $HOME, empty when unset
+  std::function<std::tm()> now;  // local date and time
+  std::string colour_dirs_home;  // $HOME, empty when unset
 
   // Run by OPENFL "?O" right after the data file opens.
   FormatDialog format_dialog;

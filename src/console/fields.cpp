@@ -28,8 +28,7 @@ std::optional<std::int32_t> parse_int(std::string_view s, bool allow_empty) {
     if (v > 2147483648LL) return std::nullopt;
   }
   if (neg) v = -v;
-  if (v > std::numeric_limits<std::int32_t>::max() || v < std::numeric_limits<std::int32_t>::min())
-    return std::nullopt;
+  if (v > std::numeric_limits<std::int32_t>::max() || v < std::numeric_limits<std::int32_t>::min()) return std::nullopt;
   return static_cast<std::int32_t>(v);
 }
 
@@ -104,8 +103,7 @@ FreeRead first_token(std::string_view text, std::string_view& token) {
   if (i == text.size()) return FreeRead::NoValue;
   if (text[i] == '/' || text[i] == ',') return FreeRead::Null;
   std::size_t j = i;
-  while (j < text.size() && text[j] != ' ' && text[j] != '\t' && text[j] != ',' && text[j] != '/')
-    ++j;
+  while (j < text.size() && text[j] != ' ' && text[j] != '\t' && text[j] != ',' && text[j] != '/') ++j;
   token = text.substr(i, j - i);
   // r*c: a repeat count, then the value (or nothing: a null value)
   std::size_t star = token.find('*');

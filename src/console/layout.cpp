@@ -101,11 +101,13 @@ class Parser {
     }
     ++i_;
     switch (c) {
-      case 'X': case 'x':
+      case 'X':
+      case 'x':
         n.kind = Kind::Skip;
         n.width = repeat < 0 ? 1 : repeat;
         return n;
-      case 'T': case 't':
+      case 'T':
+      case 't':
         n.kind = Kind::Tab;
         if (!digit()) fail("T without a column");
         n.width = number();
@@ -114,10 +116,9 @@ class Parser {
         n.kind = Kind::Slash;
         n.repeat = repeat < 0 ? 1 : repeat;
         return n;
-      case '$':
-        n.kind = Kind::Dollar;
-        return n;
-      case 'I': case 'i':
+      case '$': n.kind = Kind::Dollar; return n;
+      case 'I':
+      case 'i':
         n.kind = Kind::Int;
         if (!digit()) fail("I without a width");
         n.width = number();
@@ -126,7 +127,8 @@ class Parser {
           n.extra = number();
         }
         break;
-      case 'F': case 'f':
+      case 'F':
+      case 'f':
         n.kind = Kind::Fixed;
         if (!digit()) fail("F without a width");
         n.width = number();
@@ -134,12 +136,12 @@ class Parser {
         ++i_;
         n.extra = number();
         break;
-      case 'A': case 'a':
+      case 'A':
+      case 'a':
         n.kind = Kind::Text;
         if (digit()) n.width = number();
         break;
-      default:
-        fail("unknown item");
+      default: fail("unknown item");
     }
     n.repeat = repeat < 0 ? 1 : repeat;
     return n;
@@ -241,23 +243,32 @@ class Writer {
     switch (n.kind) {
       case Kind::Int: {
         long long v = 0;
-        if (auto* p = std::get_if<long long>(&item)) v = *p;
-        else if (auto* d = std::get_if<double>(&item)) v = static_cast<long long>(std::round(*d));
-        else return stars(n.width);
+        if (auto* p = std::get_if<long long>(&item))
+          v = *p;
+        else if (auto* d = std::get_if<double>(&item))
+          v = static_cast<long long>(std::round(*d));
+        else
+          return stars(n.width);
         return format_int(v, n.width, n.extra);
       }
       case Kind::Fixed: {
         double v = 0;
-        if (auto* d = std::get_if<double>(&item)) v = *d;
-        else if (auto* p = std::get_if<long long>(&item)) v = static_cast<double>(*p);
-        else return stars(n.width);
+        if (auto* d = std::get_if<double>(&item))
+          v = *d;
+        else if (auto* p = std::get_if<long long>(&item))
+          v = static_cast<double>(*p);
+        else
+          return stars(n.width);
         return format_fixed(v, n.width, n.extra);
       }
       default: {
         std::string s;
-        if (auto* t = std::get_if<std::string>(&item)) s = *t;
-        else if (auto* p = std::get_if<long long>(&item)) s = std::to_string(*p);
-        else s = std::to_string(std::get<double>(item));
+        if (auto* t = std::get_if<std::string>(&item))
+          s = *t;
+        else if (auto* p = std::get_if<long long>(&item))
+          s = std::to_string(*p);
+        else
+          s = std::to_string(std::get<double>(item));
         if (n.width < 0) return s;
         std::size_t w = static_cast<std::size_t>(n.width);
         if (s.size() >= w) return s.substr(0, w);
@@ -270,8 +281,8 @@ class Writer {
 }  // namespace
 
 std::string format_int(long long value, int width, int min_digits) {
-  unsigned long long mag = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                     : static_cast<unsigned long long>(value);
+  unsigned long long mag =
+      value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
   std::string digits = (mag == 0 && min_digits == 0) ? std::string() : std::to_string(mag);
   if (min_digits > 0 && static_cast<int>(digits.size()) < min_digits)
     digits.insert(0, static_cast<std::size_t>(min_digits) - digits.size(), '0');
@@ -314,13 +325,10 @@ std::string format_fixed(double value, int width, int decimals) {
   std::string frac_part = digits.substr(int_len);
   std::string sign = negative ? "-" : "";
   std::string full = sign + int_part + "." + frac_part;
-  if (static_cast<int>(full.size()) > width && int_part == "0" && decimals > 0)
-    full = sign + "." + frac_part;
+  if (static_cast<int>(full.size()) > width && int_part == "0" && decimals > 0) full = sign + "." + frac_part;
   return right(full, width);
 }
 
-Records format(std::string_view layout, std::span<const Item> items) {
-  return Writer(items).run(parsed(layout));
-}
+Records format(std::string_view layout, std::span<const Item> items) { return Writer(items).run(parsed(layout)); }
 
 }  // namespace velmar::console

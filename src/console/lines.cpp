@@ -183,8 +183,10 @@ bool LineFile::read_line(std::string& line) {
         std::size_t run = 1;
         int d = peek(run);
         while (d == '\r') d = peek(++run);
-        if (d == '\n') take = run + 1;
-        else lone_crs_ = run - 1;
+        if (d == '\n')
+          take = run + 1;
+        else
+          lone_crs_ = run - 1;
       }
       head_ += take;
       pos_ += static_cast<long>(take);
@@ -257,8 +259,7 @@ void LineFile::put(const Records& records) {
   for (std::size_t k = 0; k < records.lines.size(); ++k) {
     const std::string& r = records.lines[k];
     if (std::fwrite(r.data(), 1, r.size(), f_) != r.size()) write_failed();
-    if (!(records.keep_open && k + 1 == records.lines.size()) && std::fwrite("\r\n", 1, 2, f_) != 2)
-      write_failed();
+    if (!(records.keep_open && k + 1 == records.lines.size()) && std::fwrite("\r\n", 1, 2, f_) != 2) write_failed();
   }
 }
 

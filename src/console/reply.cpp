@@ -60,17 +60,10 @@ void ASKRPL(Console& con, std::string_view prompt, std::string& reply) {
           throw Stop{" ", "the user ended it"};
         }
         break;
-      case '~':
-        COLORS(con, ' ');
-        continue;
-      case '?':
-        GENINF(con);
-        continue;
-      case '`':
-        command_pause(con);
-        continue;
-      default:
-        break;
+      case '~': COLORS(con, ' '); continue;
+      case '?': GENINF(con); continue;
+      case '`': command_pause(con); continue;
+      default: break;
     }
     if (marker != '$') UPCASE(reply);
     return;

@@ -53,8 +53,10 @@ std::string cp437_to_utf8(std::string_view s) {
       i += n;
       continue;
     }
-    if (const char* u = cp437(c)) out += u;
-    else out.push_back(s[i]);
+    if (const char* u = cp437(c))
+      out += u;
+    else
+      out.push_back(s[i]);
     ++i;
   }
   return out;

@@ -60,9 +60,7 @@ std::string_view field(std::string_view line, int from, int to) {
   return line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
 }
 
-char col(std::string_view line, int c) {
-  return (c >= 1 && c <= static_cast<int>(line.size())) ? line[c - 1] : ' ';
-}
+char col(std::string_view line, int c) { return (c >= 1 && c <= static_cast<int>(line.size())) ? line[c - 1] : ' '; }
 
 std::string trimmed(std::string_view text) {
   return std::string(text.substr(0, static_cast<std::size_t>(LASTNB(text))));

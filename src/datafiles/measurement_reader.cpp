@@ -38,9 +38,9 @@ struct Field {
 struct DataLine {
   std::string id;
   std::int32_t year = 0;
-  int decade_fields = 0;  // fields from the line's year to its decade's end
-  int fields = 0;         // fields read: fewer when an unreadable field follows a marker
-  int closing_marker = 0;  // a marker in the field after the decade's end (a line starting inside it)
+  int decade_fields = 0;      // fields from the line's year to its decade's end
+  int fields = 0;             // fields read: fewer when an unreadable field follows a marker
+  int closing_marker = 0;     // a marker in the field after the decade's end (a line starting inside it)
   std::array<Field, 11> f{};  // 1-based
   std::int32_t next_year() const { return year + decade_fields; }
   bool holds(int cents) const {

@@ -80,8 +80,7 @@ bool WRTCMP(std::string_view id, std::int32_t length, const ValueBuffer& values,
     e = static_cast<int>(std::round(std::log10(static_cast<double>(largest) / std::fabs(static_cast<double>(ik)))));
 
   const int per_line = 80 / w;
-  const std::string value_format =
-      "(" + console::format_int(per_line, 2) + "F" + console::format_int(w, 1) + ".0)";
+  const std::string value_format = "(" + console::format_int(per_line, 2) + "F" + console::format_int(w, 1) + ".0)";
   const std::string name = console::trimmed(id.substr(0, std::min<std::size_t>(id.size(), 40)));
   console::write(file, "I8,'=N',I8,'=I ',A,T69,I3,A8,'~'", n, first_year, name, e, value_format);
 

@@ -137,8 +137,8 @@ void shading(std::ostream& out, const Plot& p, const SelectionSummary& s) {
     const int start = k;
     while (k < p.years && s.selection[static_cast<std::size_t>(k)] < s.target) ++k;
     const double x0 = p.x(p.first + start), x1 = p.x(static_cast<long long>(p.first) + k);
-    out << "<rect x=\"" << number(x0) << "\" y=\"" << number(kTop) << "\" width=\"" << number(x1 - x0)
-        << "\" height=\"" << number(kBottom - kTop) << "\"/>\n";
+    out << "<rect x=\"" << number(x0) << "\" y=\"" << number(kTop) << "\" width=\"" << number(x1 - x0) << "\" height=\""
+        << number(kBottom - kTop) << "\"/>\n";
   }
   out << "</g>\n";
 }

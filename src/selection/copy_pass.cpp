@@ -47,8 +47,8 @@ void copy_pass(console::Console& con, console::RecordSink& log, int ns, const Se
       console::write(con.screen, "'+', I5", written);
       word = "INCLUDED";
     }
-    console::write(log, "I4, 2X, A, 3I6, 2(4X, A)", i, row_id, rec.first_year, rec.last_year(), rec.length,
-                   status[i], std::string(word));
+    console::write(log, "I4, 2X, A, 3I6, 2(4X, A)", i, row_id, rec.first_year, rec.last_year(), rec.length, status[i],
+                   std::string(word));
   }
 }
 

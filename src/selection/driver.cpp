@@ -139,9 +139,7 @@ void run(Console& con) {
   } else {
     // The data file in its identified layout; its warnings go to the log too.
     auto read_data = [&con](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
-                            datafiles::MendedTally* tally) {
-      datafiles::SERPAS(con, kDataUnit, rec, values, tally);
-    };
+                            datafiles::MendedTally* tally) { datafiles::SERPAS(con, kDataUnit, rec, values, tally); };
     ScanResult s = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log);
     tot.first = s.first;
     tot.last = s.last;
@@ -202,9 +200,7 @@ void run(Console& con) {
   console::ConsoleDiagnostics diag(con);
   LineFile& new_file = con.file(kNewUnit);
   auto read_new = [&diag, &new_file](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
-                                     datafiles::MendedTally*) {
-    datafiles::DATR(diag, new_file, rec, values);
-  };
+                                     datafiles::MendedTally*) { datafiles::DATR(diag, new_file, rec, values); };
   ScanResult fresh = SPNSCN(con.screen, new_file, read_new, t.rows, t.values, nullptr);
   tot.first = fresh.first;
   tot.last = fresh.last;
@@ -227,8 +223,8 @@ void run(Console& con) {
         "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
         "'Percent of series retained', F7.2, /, 'Percent of rings  retained', F7.2, /, "
         "'Theoretical minimum pct', F10.2, I8, ' rings'",
-        new_name, tot.first, tot.last, tot.span, tot.selected, tot.selected_rings, pct_series, pct_rings,
-        pct_minimum, tot.minimum_rings);
+        new_name, tot.first, tot.last, tot.span, tot.selected, tot.selected_rings, pct_series, pct_rings, pct_minimum,
+        tot.minimum_rings);
 
   console::Table<std::int32_t, kMaxSeries> lengths;
   for (int i = 1; i <= tot.selected; ++i) lengths[i] = t.rows[i].length;

@@ -25,8 +25,7 @@ struct RunState {
 std::string log_name_for(const std::string& new_name, int& letter_at);
 
 // Creates the log under the first name not taken; never overwrites a file.
-std::unique_ptr<console::LineFile> open_log(console::Console& con, const std::string& new_name,
-                                            std::string& log_name);
+std::unique_ptr<console::LineFile> open_log(console::Console& con, const std::string& new_name, std::string& log_name);
 
 // Runs the program; every end is a thrown Stop (or EndOfInput).
 [[noreturn]] void run(console::Console& con);

@@ -57,8 +57,8 @@ void rank_report_columns(int n, SeriesTable& rows, OrderTables& orders) {
   SORTRI(n, sens, orders.sens, 'D');
 }
 
-void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable& rows, OrderTables& orders,
-            bool report, Parameters& p) {
+void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable& rows, OrderTables& orders, bool report,
+            Parameters& p) {
   IntColumn length_list;
   for (int k = 1; k <= n; ++k) length_list[k] = rows[k].length;
   SORTII(n, length_list, orders.length, 'D');

@@ -60,8 +60,7 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
     line = console::fixed(line, 132);
     auto seq = console::read_int(cols(line, 1, 4));
     if (!seq || *seq <= 0) continue;
-    if (*seq != r.series + 1)
-      console::write(con.screen, "' >> MERIDAX read, count', 2I5", *seq, r.series);
+    if (*seq != r.series + 1) console::write(con.screen, "' >> MERIDAX read, count', 2I5", *seq, r.series);
     auto fields = series_fields(line);
     if (!fields) continue;
     // The total line ends the table whatever its number (a full table of

@@ -32,8 +32,8 @@ void report_mended(console::RecordSink& screen, console::RecordSink& log, const 
 
 }  // namespace
 
-ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const SeriesReader& read,
-                  SeriesTable& rows, datafiles::ValueBuffer& values, console::RecordSink* warnings) {
+ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const SeriesReader& read, SeriesTable& rows,
+                  datafiles::ValueBuffer& values, console::RecordSink* warnings) {
   ScanResult r;
   console::write(screen, "' Finding time spans', /");
   file.rewind();

@@ -21,13 +21,12 @@ struct ScanResult {
 
 // Reads the next series of the scanned file in its layout, adding what it
 // mended to the tally when one is given.
-using SeriesReader =
-    std::function<void(datafiles::SeriesRecord&, datafiles::ValueBuffer&, datafiles::MendedTally*)>;
+using SeriesReader = std::function<void(datafiles::SeriesRecord&, datafiles::ValueBuffer&, datafiles::MendedTally*)>;
 
 // Rewinds the file and reads it with read. When warnings is given (the data
 // file's scan), what reading mended and series left unread are reported on
 // the screen and in it; the new file's scan gives none.
-ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const SeriesReader& read,
-                  SeriesTable& rows, datafiles::ValueBuffer& values, console::RecordSink* warnings);
+ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const SeriesReader& read, SeriesTable& rows,
+                  datafiles::ValueBuffer& values, console::RecordSink* warnings);
 
 }  // namespace velmar::selection

@@ -30,11 +30,12 @@ void SETPAR(console::Console& con, Parameters& p) {
   p.corr_weight = kCorrDefault;
   p.sens_weight = kSensDefault;
   for (;;) {
-    console::write(con.screen,
-                   "/, 1X, 39('[]'), /, /, ' Where sample depth does not exceed the target, all series will be used.', /, "
-                   "' In the time span where there are more samples than required, a selection', /, "
-                   "' will be made based on the weighted rank of the series by LENGTH, and', /, "
-                   "' if MERIDAX output is used, by CORRELATION and SENSITIVITY as well.'");
+    console::write(
+        con.screen,
+        "/, 1X, 39('[]'), /, /, ' Where sample depth does not exceed the target, all series will be used.', /, "
+        "' In the time span where there are more samples than required, a selection', /, "
+        "' will be made based on the weighted rank of the series by LENGTH, and', /, "
+        "' if MERIDAX output is used, by CORRELATION and SENSITIVITY as well.'");
     console::write(con.screen,
                    "/, ' MENU OPTIONS', T33, 'Current values', /, '   T  Target sample depth', T35, I8, /, /, "
                    "' Weights (relative importance) for ranking series by:', /, "
@@ -44,23 +45,15 @@ void SETPAR(console::Console& con, Parameters& p) {
     std::string reply(1, ' ');
     console::ASKRPL(con, "|Option or <CR> to proceed", reply);
     switch (reply[0]) {
-      case ' ':
-        return;
+      case ' ': return;
       case 'T':
         console::ASKINT(con, "|Provide a target sample depth  <20>", p.target);
         if (p.target <= 0) p.target = 20;
         break;
-      case 'L':
-        ask_weight(con, "  by LENGTH in years  <1.0>", kLengthDefault, p.length_weight);
-        break;
-      case 'C':
-        ask_weight(con, "  by CORRELATION with other series  <1.5>", kCorrDefault, p.corr_weight);
-        break;
-      case 'S':
-        ask_weight(con, "  by Mean SENSITIVITY  <0.5>", kSensDefault, p.sens_weight);
-        break;
-      default:
-        break;  // any other letter shows the menu again
+      case 'L': ask_weight(con, "  by LENGTH in years  <1.0>", kLengthDefault, p.length_weight); break;
+      case 'C': ask_weight(con, "  by CORRELATION with other series  <1.5>", kCorrDefault, p.corr_weight); break;
+      case 'S': ask_weight(con, "  by Mean SENSITIVITY  <0.5>", kSensDefault, p.sens_weight); break;
+      default: break;  // any other letter shows the menu again
     }
   }
 }

@@ -57,8 +57,7 @@ void SORTRI(int n, console::Table<float, N>& key, console::Table<std::int32_t, M
 }
 
 template <int N, int M>
-void SORTII(int n, console::Table<std::int32_t, N>& key, console::Table<std::int32_t, M>& companion,
-            char direction) {
+void SORTII(int n, console::Table<std::int32_t, N>& key, console::Table<std::int32_t, M>& companion, char direction) {
   sort_detail::sort(n, key, &companion, direction);
 }
 

@@ -33,9 +33,9 @@ struct YearSpan {
 
 using SeriesTable = console::Table<SeriesRow, kMaxSeries>;
 using OrderTable = console::Table<std::int32_t, kMaxSeries>;
-using DepthColumn = console::Table<std::int32_t, kMaxYears>;    // by position in the span
-using StatusColumn = console::Table<char, kMaxYears>;          // '<', '>', '='
-using SelectionStatus = console::Table<char, kMaxSeries>;      // 'L', 'N', 'X', '_'
+using DepthColumn = console::Table<std::int32_t, kMaxYears>;  // by position in the span
+using StatusColumn = console::Table<char, kMaxYears>;         // '<', '>', '='
+using SelectionStatus = console::Table<char, kMaxSeries>;     // 'L', 'N', 'X', '_'
 
 struct YearTable {
   DepthColumn depth;

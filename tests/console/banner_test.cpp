@@ -26,9 +26,9 @@ TEST(Daynum, CountsFromThirtiethDecember1934) {
     std::tm date;
     int day;
   };
-  for (const Case& c : {Case{at(1934, 12, 30), 0}, Case{at(1934, 12, 31), 1}, Case{at(1935, 1, 1), 2},
-                        Case{at(2000, 2, 29), 23802}, Case{at(2000, 3, 1), 23803}, Case{at(2001, 4, 12), 24210},
-                        Case{at(2100, 3, 1), 23803 + 36525}})
+  for (const Case& c :
+       {Case{at(1934, 12, 30), 0}, Case{at(1934, 12, 31), 1}, Case{at(1935, 1, 1), 2}, Case{at(2000, 2, 29), 23802},
+        Case{at(2000, 3, 1), 23803}, Case{at(2001, 4, 12), 24210}, Case{at(2100, 3, 1), 23803 + 36525}})
     EXPECT_EQ(DAYNUM(c.date), c.day) << c.date.tm_year + 1900 << "-" << c.date.tm_mon + 1 << "-" << c.date.tm_mday;
 }
 
@@ -110,19 +110,18 @@ TEST_F(Geninf, RulesAroundTheText) {
   GENINF(con);
   std::string rule;
   for (int k = 0; k < 78; ++k) rule += "\u2550";
-  const std::string expected =
-      "\r\n" + rule + "\r\n\r\nGENERAL INFORMATION ABOUT THE TARVESSA\r\n\r\n" +
-      "A prompt on the screen ending with  =>  requests a response from you.\r\n"
-      "Your response may be in either upper or lower case letters.\r\n"
-      "The symbol <CR> means the ENTER or RETURN key.\r\n"
-      "Default responses are displayed within angle brackets < > and are obtained\r\n"
-      "  by simply pressing the ENTER key without typing anything, for example:\r\n"
-      "  <Y>/N =>  indicates that pressing the ENTER key is a reply of YES.\r\n"
-      "Responding to any prompt with a slash (/) exits the program.\r\n"
-      "Responding with a reverse apostrophe (`) allows you in the PC version to\r\n"
-      "  give a DOS command within the program; for example, DIR for a Directory.\r\n"
-      "Responding with a tilde (~) allows you to change screen colors.\r\n\r\n" +
-      rule + "\r\n";
+  const std::string expected = "\r\n" + rule + "\r\n\r\nGENERAL INFORMATION ABOUT THE TARVESSA\r\n\r\n" +
+                               "A prompt on the screen ending with  =>  requests a response from you.\r\n"
+                               "Your response may be in either upper or lower case letters.\r\n"
+                               "The symbol <CR> means the ENTER or RETURN key.\r\n"
+                               "Default responses are displayed within angle brackets < > and are obtained\r\n"
+                               "  by simply pressing the ENTER key without typing anything, for example:\r\n"
+                               "  <Y>/N =>  indicates that pressing the ENTER key is a reply of YES.\r\n"
+                               "Responding to any prompt with a slash (/) exits the program.\r\n"
+                               "Responding with a reverse apostrophe (`) allows you in the PC version to\r\n"
+                               "  give a DOS command within the program; for example, DIR for a Directory.\r\n"
+                               "Responding with a tilde (~) allows you to change screen colors.\r\n\r\n" +
+                               rule + "\r\n";
   EXPECT_EQ(screen(), expected);
 }
 

@@ -174,23 +174,23 @@ TEST_P(ColourFile, Records) {
 const std::string kDefText = "+" + esc("[0;37;44m"), kDefTyping = " " + esc("[1;33;44m"),
                   kDefRestore = "+" + esc("[0;37;40m");
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ColourFile,
-    ::testing::Values(
-        // The P record rebuilds what the S record set.
-        FileCase{"SThenP", "S?[1;32;40m\r\nP131171070\r\n", "+" + esc("[1;33;41m"), " " + esc("[1;37;41m"),
-                 kDefRestore},
-        // Fields given in full get the escape character in their second place.
-        FileCase{"STX", "S+#[1;32;40m\r\nT #[1;33;40m\nX+#[0;37;40m\r\n", "+" + esc("[1;32;40m"),
-                 " " + esc("[1;33;40m"), "+" + esc("[0;37;40m")},
-        // Only the first three records are read.
-        FileCase{"FourthIgnored", "#\r\n#\r\n#\r\nP131171070\r\n", kDefText, kDefTyping, kDefRestore},
-        FileCase{"ShortS", "S+\r\n", "+\x1b         ", kDefTyping, kDefRestore},
-        FileCase{"NulsSwitchOff", kNineNuls, std::string("\0\x1b[\0;3\0;4\0m", 11),
-                 std::string("\0\x1b[\0;3\0;4\0m", 11), std::string("\0\x1b[\0;3\0;4\0m", 11)},
-        // A single empty record is still a record.
-        FileCase{"EmptyLine", "\r\n", kDefText, kDefTyping, kDefRestore}),
-    [](const ::testing::TestParamInfo<FileCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ColourFile,
+                         ::testing::Values(
+                             // The P record rebuilds what the S record set.
+                             FileCase{"SThenP", "S?[1;32;40m\r\nP131171070\r\n", "+" + esc("[1;33;41m"),
+                                      " " + esc("[1;37;41m"), kDefRestore},
+                             // Fields given in full get the escape character in their second place.
+                             FileCase{"STX", "S+#[1;32;40m\r\nT #[1;33;40m\nX+#[0;37;40m\r\n", "+" + esc("[1;32;40m"),
+                                      " " + esc("[1;33;40m"), "+" + esc("[0;37;40m")},
+                             // Only the first three records are read.
+                             FileCase{"FourthIgnored", "#\r\n#\r\n#\r\nP131171070\r\n", kDefText, kDefTyping,
+                                      kDefRestore},
+                             FileCase{"ShortS", "S+\r\n", "+\x1b         ", kDefTyping, kDefRestore},
+                             FileCase{"NulsSwitchOff", kNineNuls, std::string("\0\x1b[\0;3\0;4\0m", 11),
+                                      std::string("\0\x1b[\0;3\0;4\0m", 11), std::string("\0\x1b[\0;3\0;4\0m", 11)},
+                             // A single empty record is still a record.
+                             FileCase{"EmptyLine", "\r\n", kDefText, kDefTyping, kDefRestore}),
+                         [](const ::testing::TestParamInfo<FileCase>& p) { return p.param.name; });
 
 struct DialogueCase {
   const char* typed;

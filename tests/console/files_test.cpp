@@ -340,8 +340,16 @@ TEST_F(Openfl, ScratchFileThatCannotOpenIsAnErrorReportNotAStop) {
   GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
 #endif
   const std::vector<std::pair<const char*, std::function<void(Console&)>>> ways = {
-      {"*S", [](Console& con) { std::string name(20, ' '); OPENFL(con, kReplyScratchUnit, name, 0, "*S"); }},
-      {"empty reply", [](Console& con) { std::string name(20, ' '); OPENFL(con, kReportUnit, name, 0, "?N"); }},
+      {"*S",
+       [](Console& con) {
+         std::string name(20, ' ');
+         OPENFL(con, kReplyScratchUnit, name, 0, "*S");
+       }},
+      {"empty reply",
+       [](Console& con) {
+         std::string name(20, ' ');
+         OPENFL(con, kReportUnit, name, 0, "?N");
+       }},
       {"unit never opened", [](Console& con) { con.file(kDataUnit); }},
   };
   for (const auto& [way, open] : ways) {

@@ -6,9 +6,7 @@ using namespace velmar::console;
 
 namespace {
 
-std::vector<std::string> lines(std::string_view layout, std::vector<Item> list) {
-  return format(layout, list).lines;
-}
+std::vector<std::string> lines(std::string_view layout, std::vector<Item> list) { return format(layout, list).lines; }
 
 struct FieldCase {
   const char* layout;
@@ -25,22 +23,20 @@ TEST_P(SingleField, WritesExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, SingleField,
-    ::testing::Values(
-        FieldCase{"I6", 1983LL, "  1983"}, FieldCase{"I4", -999LL, "-999"},
-        FieldCase{"I3", 1000LL, "***"}, FieldCase{"I4", -1000LL, "****"},
-        FieldCase{"I3.3", 7LL, "007"}, FieldCase{"I2.2", 5LL, "05"}, FieldCase{"I5.4", 2001LL, " 2001"},
-        FieldCase{"I3.0", 0LL, "   "},
-        FieldCase{"F5.3", -0.123, "-.123"}, FieldCase{"F5.3", 0.123, "0.123"},
-        FieldCase{"F4.3", 0.123, ".123"}, FieldCase{"F7.0", 1234.0, "  1234."},
-        FieldCase{"F7.0", 400.0, "   400."}, FieldCase{"F5.2", 0.125, " 0.13"},
-        FieldCase{"F5.2", -0.125, "-0.13"}, FieldCase{"F7.2", 35.0, "  35.00"},
-        FieldCase{"F7.2", -0.001, "  -0.00"}, FieldCase{"F7.2", -0.0, "   0.00"},
-        FieldCase{"F4.2", 99.5, "****"}, FieldCase{"F7.2", 1.005, "   1.00"},  // 1.005 is below the half
-        FieldCase{"F6.1", 2.25, "   2.3"}, FieldCase{"F6.1", 2.35, "   2.4"},  // 2.35 is above it
-        FieldCase{"F3.0", 0.5, " 1."}, FieldCase{"F3.0", -0.5, "-1."}, FieldCase{"F2.0", 0.3, "0."},
-        FieldCase{"F7.2", 9.999, "  10.00"}, FieldCase{"F10.2", 100.0f, "    100.00"},
-        FieldCase{"A", std::string("ab "), "ab "}, FieldCase{"A2", std::string("abc"), "ab"},
-        FieldCase{"A5", std::string("ab"), "   ab"}),
+    ::testing::Values(FieldCase{"I6", 1983LL, "  1983"}, FieldCase{"I4", -999LL, "-999"},
+                      FieldCase{"I3", 1000LL, "***"}, FieldCase{"I4", -1000LL, "****"}, FieldCase{"I3.3", 7LL, "007"},
+                      FieldCase{"I2.2", 5LL, "05"}, FieldCase{"I5.4", 2001LL, " 2001"}, FieldCase{"I3.0", 0LL, "   "},
+                      FieldCase{"F5.3", -0.123, "-.123"}, FieldCase{"F5.3", 0.123, "0.123"},
+                      FieldCase{"F4.3", 0.123, ".123"}, FieldCase{"F7.0", 1234.0, "  1234."},
+                      FieldCase{"F7.0", 400.0, "   400."}, FieldCase{"F5.2", 0.125, " 0.13"},
+                      FieldCase{"F5.2", -0.125, "-0.13"}, FieldCase{"F7.2", 35.0, "  35.00"},
+                      FieldCase{"F7.2", -0.001, "  -0.00"}, FieldCase{"F7.2", -0.0, "   0.00"},
+                      FieldCase{"F4.2", 99.5, "****"}, FieldCase{"F7.2", 1.005, "   1.00"},  // 1.005 is below the half
+                      FieldCase{"F6.1", 2.25, "   2.3"}, FieldCase{"F6.1", 2.35, "   2.4"},  // 2.35 is above it
+                      FieldCase{"F3.0", 0.5, " 1."}, FieldCase{"F3.0", -0.5, "-1."}, FieldCase{"F2.0", 0.3, "0."},
+                      FieldCase{"F7.2", 9.999, "  10.00"}, FieldCase{"F10.2", 100.0f, "    100.00"},
+                      FieldCase{"A", std::string("ab "), "ab "}, FieldCase{"A2", std::string("abc"), "ab"},
+                      FieldCase{"A5", std::string("ab"), "   ab"}),
     [](const ::testing::TestParamInfo<FieldCase>& p) { return std::to_string(p.index); });
 
 TEST(Layout, LiteralsSkipsAndTabs) {

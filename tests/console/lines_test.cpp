@@ -37,19 +37,19 @@ TEST_P(LineEnds, SplitAsRealFilesMeanIt) {
   EXPECT_EQ(all_lines(*f), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LineEnds,
-    ::testing::Values(EndsCase{"Lf", "a\nb\n", {"a", "b"}}, EndsCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-                      EndsCase{"CrCrLf", "a\r\r\nb\r\r\r\n", {"a", "b"}},
-                      EndsCase{"LoneCr", "a\rb\rc", {"a", "b", "c"}},
-                      EndsCase{"CrRunWithoutLf", "a\r\rb\n", {"a", "", "b"}},
-                      EndsCase{"NoFinalEnd", "a\nlast", {"a", "last"}}, EndsCase{"Empty", "", {}},
-                      EndsCase{"EmptyLines", "\n\r\n\n", {"", "", ""}},
-                      EndsCase{"Mixed", "x\r\ny\nz\rw\r\r\n", {"x", "y", "z", "w"}},
-                      EndsCase{"CrRunBeforeText", "a\r\r\rb", {"a", "", "", "b"}},
-                      EndsCase{"CrRunAtTheEnd", "a\r\r\r\nb\r\r", {"a", "b", ""}},
-                      EndsCase{"CrRunWithLfThenLoneCr", "\r\r\r\n\r", {"", ""}}),
-    [](const ::testing::TestParamInfo<EndsCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, LineEnds,
+                         ::testing::Values(EndsCase{"Lf", "a\nb\n", {"a", "b"}},
+                                           EndsCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+                                           EndsCase{"CrCrLf", "a\r\r\nb\r\r\r\n", {"a", "b"}},
+                                           EndsCase{"LoneCr", "a\rb\rc", {"a", "b", "c"}},
+                                           EndsCase{"CrRunWithoutLf", "a\r\rb\n", {"a", "", "b"}},
+                                           EndsCase{"NoFinalEnd", "a\nlast", {"a", "last"}}, EndsCase{"Empty", "", {}},
+                                           EndsCase{"EmptyLines", "\n\r\n\n", {"", "", ""}},
+                                           EndsCase{"Mixed", "x\r\ny\nz\rw\r\r\n", {"x", "y", "z", "w"}},
+                                           EndsCase{"CrRunBeforeText", "a\r\r\rb", {"a", "", "", "b"}},
+                                           EndsCase{"CrRunAtTheEnd", "a\r\r\r\nb\r\r", {"a", "b", ""}},
+                                           EndsCase{"CrRunWithLfThenLoneCr", "\r\r\r\n\r", {"", ""}}),
+                         [](const ::testing::TestParamInfo<EndsCase>& p) { return p.param.name; });
 
 TEST(LineFile, LineEndsAcrossTheReadAheadBoundary) {
   // Put the CR of a CR LF, and a run of CRs, at every offset around 64 KiB.

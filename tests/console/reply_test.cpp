@@ -38,16 +38,15 @@ TEST_P(AskrplReplies, ComeBackAsMarked) {
   EXPECT_EQ(reply, c.expected) << c.prompt << " / " << c.typed;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AskrplReplies,
-    ::testing::Values(ReplyCase{"Overwrite existing file?  <Y>/N", "", 1, " "},
-                      ReplyCase{"Continue <Y>/N", "yes", 1, "Y"},
-                      ReplyCase{"$ ... Name of EXISTING INPUT file", "my.dat", 10, "my.dat    "},
-                      ReplyCase{"Name", "my.dat", 10, "MY.DAT    "},
-                      ReplyCase{"Name", "/usr/x", 8, "/USR/X  "},
-                      ReplyCase{"Name", " /", 3, " / "},
-                      ReplyCase{"Name", "abcdefghijkl", 4, "ABCD"},
-                      ReplyCase{"|Name", "caf\xc3\xa9", 5, "CAF\xc3\xa9"}));
+INSTANTIATE_TEST_SUITE_P(Cases, AskrplReplies,
+                         ::testing::Values(ReplyCase{"Overwrite existing file?  <Y>/N", "", 1, " "},
+                                           ReplyCase{"Continue <Y>/N", "yes", 1, "Y"},
+                                           ReplyCase{"$ ... Name of EXISTING INPUT file", "my.dat", 10, "my.dat    "},
+                                           ReplyCase{"Name", "my.dat", 10, "MY.DAT    "},
+                                           ReplyCase{"Name", "/usr/x", 8, "/USR/X  "},
+                                           ReplyCase{"Name", " /", 3, " / "},
+                                           ReplyCase{"Name", "abcdefghijkl", 4, "ABCD"},
+                                           ReplyCase{"|Name", "caf\xc3\xa9", 5, "CAF\xc3\xa9"}));
 
 TEST_F(Askrpl, UnmarkedPromptWithColoursOff) {
   Console& con = console("x\n");
@@ -114,8 +113,8 @@ TEST_F(Askrpl, SlashAloneOrBeforeABlankStopsWithColoursRestored) {
     } catch (const Stop& s) {
       EXPECT_EQ(s.message, " ");
     }
-    EXPECT_EQ(screen(), "Q => " + esc("[1;33;44m") + "\r" + esc("[0;37;44m") + "\r" + esc("[0;37;40m") +
-                            esc("[2J") + esc("[H"));
+    EXPECT_EQ(screen(),
+              "Q => " + esc("[1;33;44m") + "\r" + esc("[0;37;44m") + "\r" + esc("[0;37;40m") + esc("[2J") + esc("[H"));
     EXPECT_EQ(con.colours.text, con.colours.restore);
   }
   Console& one = console("/\n");

@@ -49,27 +49,26 @@ TEST_P(CarriageControl, SendsItsTableEntryThenTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CarriageControl,
-    ::testing::Values(
-        CarriageCase{"BlankFresh", Before::Fresh, " text", "text"},
-        CarriageCase{"BlankLineOpen", Before::LineOpen, " text", "\r\ntext"},
-        CarriageCase{"BlankAfterReply", Before::AfterReply, " text", "text"},
-        CarriageCase{"OtherCharacterActsAsBlank", Before::LineOpen, "Xtext", "\r\ntext"},
-        CarriageCase{"ZeroFresh", Before::Fresh, "0text", "\r\ntext"},
-        CarriageCase{"ZeroLineOpen", Before::LineOpen, "0text", "\r\n\r\ntext"},
-        CarriageCase{"ZeroAfterReply", Before::AfterReply, "0text", "\r\ntext"},
-        CarriageCase{"OneFresh", Before::Fresh, "1text", "\r\n\f\b \rtext"},
-        CarriageCase{"OneLineOpen", Before::LineOpen, "1text", "\r\n\f\b \rtext"},
-        CarriageCase{"PlusFresh", Before::Fresh, "+  5 series", "\r  5 series"},
-        CarriageCase{"PlusLineOpen", Before::LineOpen, "+ 10 series", "\r 10 series"},
-        // After a prompt the whole record follows it, carriage control included.
-        CarriageCase{"BlankAfterPrompt", Before::PromptPending, " text", " text"},
-        CarriageCase{"ZeroAfterPrompt", Before::PromptPending, "0text", "0text"},
-        CarriageCase{"OneAfterPrompt", Before::PromptPending, "1text", "1text"},
-        CarriageCase{"PlusAfterPrompt", Before::PromptPending, "+text", "+text"},
-        // An empty record is a record of one blank.
-        CarriageCase{"EmptyFresh", Before::Fresh, "", ""},
-        CarriageCase{"EmptyLineOpen", Before::LineOpen, "", "\r\n"},
-        CarriageCase{"EmptyAfterPrompt", Before::PromptPending, "", " "}),
+    ::testing::Values(CarriageCase{"BlankFresh", Before::Fresh, " text", "text"},
+                      CarriageCase{"BlankLineOpen", Before::LineOpen, " text", "\r\ntext"},
+                      CarriageCase{"BlankAfterReply", Before::AfterReply, " text", "text"},
+                      CarriageCase{"OtherCharacterActsAsBlank", Before::LineOpen, "Xtext", "\r\ntext"},
+                      CarriageCase{"ZeroFresh", Before::Fresh, "0text", "\r\ntext"},
+                      CarriageCase{"ZeroLineOpen", Before::LineOpen, "0text", "\r\n\r\ntext"},
+                      CarriageCase{"ZeroAfterReply", Before::AfterReply, "0text", "\r\ntext"},
+                      CarriageCase{"OneFresh", Before::Fresh, "1text", "\r\n\f\b \rtext"},
+                      CarriageCase{"OneLineOpen", Before::LineOpen, "1text", "\r\n\f\b \rtext"},
+                      CarriageCase{"PlusFresh", Before::Fresh, "+  5 series", "\r  5 series"},
+                      CarriageCase{"PlusLineOpen", Before::LineOpen, "+ 10 series", "\r 10 series"},
+                      // After a prompt the whole record follows it, carriage control included.
+                      CarriageCase{"BlankAfterPrompt", Before::PromptPending, " text", " text"},
+                      CarriageCase{"ZeroAfterPrompt", Before::PromptPending, "0text", "0text"},
+                      CarriageCase{"OneAfterPrompt", Before::PromptPending, "1text", "1text"},
+                      CarriageCase{"PlusAfterPrompt", Before::PromptPending, "+text", "+text"},
+                      // An empty record is a record of one blank.
+                      CarriageCase{"EmptyFresh", Before::Fresh, "", ""},
+                      CarriageCase{"EmptyLineOpen", Before::LineOpen, "", "\r\n"},
+                      CarriageCase{"EmptyAfterPrompt", Before::PromptPending, "", " "}),
     [](const ::testing::TestParamInfo<CarriageCase>& p) { return std::string(p.param.name); });
 
 // Only the record right after the prompt follows it; the next one is

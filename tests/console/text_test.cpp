@@ -63,14 +63,14 @@ struct IntCase {
 
 class FixedInt : public ::testing::TestWithParam<IntCase> {};
 TEST_P(FixedInt, Reads) { EXPECT_EQ(read_int(GetParam().field), GetParam().expected) << GetParam().field; }
-INSTANTIATE_TEST_SUITE_P(
-    Fields, FixedInt,
-    ::testing::Values(IntCase{" 1983", 1983}, IntCase{"1 9 8 3", 1983}, IntCase{"     ", 0}, IntCase{"", 0},
-                      IntCase{" -12", -12}, IntCase{"+5", 5}, IntCase{"- 7", -7}, IntCase{"2147483647", 2147483647},
-                      IntCase{"-2147483648", -2147483647 - 1}, IntCase{"2147483648", std::nullopt},
-                      IntCase{"99999999999", std::nullopt}, IntCase{"12a", std::nullopt},
-                      IntCase{"1.5", std::nullopt}, IntCase{"5-", std::nullopt}, IntCase{" - ", std::nullopt},
-                      IntCase{"+", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Fields, FixedInt,
+                         ::testing::Values(IntCase{" 1983", 1983}, IntCase{"1 9 8 3", 1983}, IntCase{"     ", 0},
+                                           IntCase{"", 0}, IntCase{" -12", -12}, IntCase{"+5", 5}, IntCase{"- 7", -7},
+                                           IntCase{"2147483647", 2147483647}, IntCase{"-2147483648", -2147483647 - 1},
+                                           IntCase{"2147483648", std::nullopt}, IntCase{"99999999999", std::nullopt},
+                                           IntCase{"12a", std::nullopt}, IntCase{"1.5", std::nullopt},
+                                           IntCase{"5-", std::nullopt}, IntCase{" - ", std::nullopt},
+                                           IntCase{"+", std::nullopt}));
 
 struct RealCase {
   const char* field;
@@ -83,16 +83,16 @@ TEST_P(FixedReal, Reads) {
   const RealCase& c = GetParam();
   EXPECT_EQ(read_real(c.field, c.implied), c.expected) << c.field << " implied " << c.implied;
 }
-INSTANTIATE_TEST_SUITE_P(
-    Fields, FixedReal,
-    ::testing::Values(RealCase{"  1234", 2, 12.34f}, RealCase{"  12.5", 2, 12.5f}, RealCase{"   -25", 1, -2.5f},
-                      RealCase{"    ", 3, 0.0f}, RealCase{" 1 5 ", 0, 15.0f}, RealCase{" .555", 0, 0.555f},
-                      RealCase{"-.123", 0, -0.123f}, RealCase{"  7.", 2, 7.0f},
-                      // exponents are for replies, not for columns
-                      RealCase{"1.5E2", 0, std::nullopt}, RealCase{" .5-1", 0, std::nullopt},
-                      RealCase{"  1D0", 0, std::nullopt}, RealCase{"  - ", 1, std::nullopt},
-                      RealCase{"  . ", 0, std::nullopt}, RealCase{"abc", 0, std::nullopt},
-                      RealCase{"1.2.3", 0, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Fields, FixedReal,
+                         ::testing::Values(RealCase{"  1234", 2, 12.34f}, RealCase{"  12.5", 2, 12.5f},
+                                           RealCase{"   -25", 1, -2.5f}, RealCase{"    ", 3, 0.0f},
+                                           RealCase{" 1 5 ", 0, 15.0f}, RealCase{" .555", 0, 0.555f},
+                                           RealCase{"-.123", 0, -0.123f}, RealCase{"  7.", 2, 7.0f},
+                                           // exponents are for replies, not for columns
+                                           RealCase{"1.5E2", 0, std::nullopt}, RealCase{" .5-1", 0, std::nullopt},
+                                           RealCase{"  1D0", 0, std::nullopt}, RealCase{"  - ", 1, std::nullopt},
+                                           RealCase{"  . ", 0, std::nullopt}, RealCase{"abc", 0, std::nullopt},
+                                           RealCase{"1.2.3", 0, std::nullopt}));
 
 TEST(FreeFormat, FirstValueOnly) {
   std::int32_t i = -1;

@@ -89,20 +89,19 @@ TEST_P(Proposals, FromTheFirstLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fmtid, Proposals,
-    ::testing::Values(Proposal{"ca533cmp", "ca533.cmp", {}, 'C'}, Proposal{"gprwlcmp", "gprwl.cmp", {}, 'C'},
-                      Proposal{"ca533rwl", "ca533.rwl", {}, 'M'}, Proposal{"ca533thou", "ca533_thou.rwl", {}, 'M'},
-                      Proposal{"ca533crn", "ca533.crn", {}, 'I'}, Proposal{"cana157crn", "cana157.crn", {}, ' '},
-                      Proposal{"TildeOnThirdLine", "", kCompactThird, 'C'},
-                      Proposal{"OlderHeader", "", {"x", "       2=N    1950=I A  (26I 3)@"}, 'C'},
-                      Proposal{"FreeFormHeader", "", {"|ABC12345       3    1950"}, 'C'},
-                      Proposal{"Meteorological", "", {"title", kMeteoLine}, 'T'},
-                      Proposal{"Measurement", "", kMeasurement, 'M'},
-                      // a letter in columns 9-64 makes a line no candidate
-                      Proposal{"NotNumeric", "", {"ABC01   1601   101   102   103   104   105   1x6   107   108   109"},
-                               ' '},
-                      Proposal{"ShortLines", "", kShort, ' '}, Proposal{"Empty", "", {}, ' '},
-                      // a compact marker after the 8th line is not looked for
-                      Proposal{"TildeOnNinthLine", "", {"a", "b", "c", "d", "e", "f", "g", "h", "x~"}, ' '}),
+    ::testing::Values(
+        Proposal{"ca533cmp", "ca533.cmp", {}, 'C'}, Proposal{"gprwlcmp", "gprwl.cmp", {}, 'C'},
+        Proposal{"ca533rwl", "ca533.rwl", {}, 'M'}, Proposal{"ca533thou", "ca533_thou.rwl", {}, 'M'},
+        Proposal{"ca533crn", "ca533.crn", {}, 'I'}, Proposal{"cana157crn", "cana157.crn", {}, ' '},
+        Proposal{"TildeOnThirdLine", "", kCompactThird, 'C'},
+        Proposal{"OlderHeader", "", {"x", "       2=N    1950=I A  (26I 3)@"}, 'C'},
+        Proposal{"FreeFormHeader", "", {"|ABC12345       3    1950"}, 'C'},
+        Proposal{"Meteorological", "", {"title", kMeteoLine}, 'T'}, Proposal{"Measurement", "", kMeasurement, 'M'},
+        // a letter in columns 9-64 makes a line no candidate
+        Proposal{"NotNumeric", "", {"ABC01   1601   101   102   103   104   105   1x6   107   108   109"}, ' '},
+        Proposal{"ShortLines", "", kShort, ' '}, Proposal{"Empty", "", {}, ' '},
+        // a compact marker after the 8th line is not looked for
+        Proposal{"TildeOnNinthLine", "", {"a", "b", "c", "d", "e", "f", "g", "h", "x~"}, ' '}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Fmtid, Fire2FileEndsTheRun) {
@@ -119,8 +118,8 @@ TEST(Showln, LinesUnderTitleAndRuler) {
   const std::string long_line(90, 'L');
   auto f = text_file(lines({"tab\there", long_line, "caf\xc3\xa9"}));
   EXPECT_EQ(SHOWLN(t.con, *f, 8), 3);
-  EXPECT_EQ(t.out.str(), "\r___First  8 lines___\r\n" + console::fixed("tab_here", 78) + "\r\n" +
-                             std::string(78, 'L') + "\r\n" + console::fixed("caf__", 78) + "\r\n" + kRuler);
+  EXPECT_EQ(t.out.str(), "\r___First  8 lines___\r\n" + console::fixed("tab_here", 78) + "\r\n" + std::string(78, 'L') +
+                             "\r\n" + console::fixed("caf__", 78) + "\r\n" + kRuler);
   EXPECT_EQ(f->line_number(), 0);
 }
 

@@ -125,38 +125,53 @@ TEST_P(CompactHeaders, Read) {
 INSTANTIATE_TEST_SUITE_P(
     Datr, CompactHeaders,
     ::testing::Values(
-        CompactCase{"AsWritten", {header(3, 1950, "ABC1", -2, "(26F3.0)"), "123 45250"}, "ABC1    ", 1950,
+        CompactCase{"AsWritten",
+                    {header(3, 1950, "ABC1", -2, "(26F3.0)"), "123 45250"},
+                    "ABC1    ",
+                    1950,
                     {1.23f, 0.45f, 2.5f}},
         // fields found from the "~" in column 60: exponent 49-51, format 52-59
         CompactCase{"TildeInColumn60",
-                    {header(3, 1950, "SHORT", -1, "(40F2.0)", 60), " 1 2 3"}, "SHORT   ", 1950, {0.1f, 0.2f, 0.3f}},
+                    {header(3, 1950, "SHORT", -1, "(40F2.0)", 60), " 1 2 3"},
+                    "SHORT   ",
+                    1950,
+                    {0.1f, 0.2f, 0.3f}},
         CompactCase{"ThousandthsInFourColumns",
-                    {header(2, 1900, "T4", -3, "(20F4.0)"), "1234 -56"}, "T4      ", 1900, {1.234f, -0.056f}},
+                    {header(2, 1900, "T4", -3, "(20F4.0)"), "1234 -56"},
+                    "T4      ",
+                    1900,
+                    {1.234f, -0.056f}},
         // a written point is honoured
-        CompactCase{"WrittenPoint", {header(2, 1900, "P", 0, "(20F4.0)"), " 1.5 2.2"}, "P       ", 1900,
-                    {1.5f, 2.2f}},
+        CompactCase{"WrittenPoint", {header(2, 1900, "P", 0, "(20F4.0)"), " 1.5 2.2"}, "P       ", 1900, {1.5f, 2.2f}},
         // values run over lines, count per line from the format
-        CompactCase{"OverLines", {header(5, -20, "NEG", 0, "(2F3.0)"), "  1  2", "  3  4", "  5"}, "NEG     ", -20,
+        CompactCase{"OverLines",
+                    {header(5, -20, "NEG", 0, "(2F3.0)"), "  1  2", "  3  4", "  5"},
+                    "NEG     ",
+                    -20,
                     {1, 2, 3, 4, 5}},
         // identifiers longer than 8 keep their first 8 characters
         CompactCase{"LongIdentifier", {header(1, 1, "ABCDEFGHIJK", 0, "(80F1.0)"), "7"}, "ABCDEFGH", 1, {7}},
         // an "@" header: format rebuilt from its columns, exponent 0
         CompactCase{"OlderHeader",
-                    {console::fixed("       2=N    1950=I OLD", 72) + "(26I 3)@", "  8 12"}, "OLD     ", 1950,
+                    {console::fixed("       2=N    1950=I OLD", 72) + "(26I 3)@", "  8 12"},
+                    "OLD     ",
+                    1950,
                     {8, 12}},
         // only the first 80 characters count: the "~" in column 80 makes the header
-        CompactCase{"LongLineCut", {header(1, 2000, "CUT", 0, "(80F1.0)") + " trailing junk", "4"}, "CUT     ",
-                    2000, {4}},
+        CompactCase{
+            "LongLineCut", {header(1, 2000, "CUT", 0, "(80F1.0)") + " trailing junk", "4"}, "CUT     ", 2000, {4}},
         // lines that carry no series are passed over on the way to a header
-        CompactCase{"SkipsNoise",
-                    {"~", "short=N=I~", "no equals at all, but a tilde ~", "   1=N only one equals sign   ~",
-                     with(header(1, 1950, "BADN", 0, "(80F1.0)"), 8, 'X'),
-                     with(header(1, 1950, "BADY", 0, "(80F1.0)"), 18, 'X'),
-                     with(header(1, 1950, "BADE", 0, "(80F1.0)"), 71, 'X'),
-                     // no room for a length before the first "="
-                     with(header(1, 1950, "NOROOM", 0, "(80F1.0)"), 1, '='),
-                     header(1, 1990, "GOOD", 0, "(80F1.0)"), "9"},
-                    "GOOD    ", 1990, {9}}),
+        CompactCase{
+            "SkipsNoise",
+            {"~", "short=N=I~", "no equals at all, but a tilde ~", "   1=N only one equals sign   ~",
+             with(header(1, 1950, "BADN", 0, "(80F1.0)"), 8, 'X'),
+             with(header(1, 1950, "BADY", 0, "(80F1.0)"), 18, 'X'),
+             with(header(1, 1950, "BADE", 0, "(80F1.0)"), 71, 'X'),
+             // no room for a length before the first "="
+             with(header(1, 1950, "NOROOM", 0, "(80F1.0)"), 1, '='), header(1, 1990, "GOOD", 0, "(80F1.0)"), "9"},
+            "GOOD    ",
+            1990,
+            {9}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Datr, FreeFormHeader) {
@@ -212,16 +227,16 @@ TEST_P(CutShortSeries, ReturnsTheHeaderLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Datr, CutShortSeries,
-    ::testing::Values(CutShort{"EndOfFile", {header(4, 1950, "A", -2, "(2F3.0)"), "123 45"}, kEof,
-                               {1.23f, 0.45f, 0, 0}},
-                      CutShort{"UnreadableField", {header(4, 1950, "A", -2, "(26F3.0)"), "123 x5250  1"}, kBad,
-                               {1.23f, 0, 0, 0}},
-                      CutShort{"NextHeaderTooEarly",
-                               {header(3, 1950, "A", 0, "(1F10.0)"), "         1", header(1, 1951, "B", 0, "(1F10.0)")},
-                               kBad, {1, 0, 0}},
-                      CutShort{"BadValueFormat", {header(2, 1950, "A", 0, "(26X3.0)"), "  1  2"}, kBad, {0, 0}},
-                      CutShort{"FreeFormEndOfFile", {"|FREE           3    1950 1 2"}, kEof, {1, 2, 0}},
-                      CutShort{"FreeFormBadNumber", {"|FREE           3    1950 1 two 3"}, kBad, {1, 0, 0}}),
+    ::testing::Values(
+        CutShort{"EndOfFile", {header(4, 1950, "A", -2, "(2F3.0)"), "123 45"}, kEof, {1.23f, 0.45f, 0, 0}},
+        CutShort{"UnreadableField", {header(4, 1950, "A", -2, "(26F3.0)"), "123 x5250  1"}, kBad, {1.23f, 0, 0, 0}},
+        CutShort{"NextHeaderTooEarly",
+                 {header(3, 1950, "A", 0, "(1F10.0)"), "         1", header(1, 1951, "B", 0, "(1F10.0)")},
+                 kBad,
+                 {1, 0, 0}},
+        CutShort{"BadValueFormat", {header(2, 1950, "A", 0, "(26X3.0)"), "  1  2"}, kBad, {0, 0}},
+        CutShort{"FreeFormEndOfFile", {"|FREE           3    1950 1 2"}, kEof, {1, 2, 0}},
+        CutShort{"FreeFormBadNumber", {"|FREE           3    1950 1 two 3"}, kBad, {1, 0, 0}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Datr, AfterACutShortSeriesTheNextCallEnds) {
@@ -278,9 +293,9 @@ TEST(Trrw, MeasurementSeriesFromMidDecade) {
 TEST(Trrw, NegativeYearsCountTheirDecadeBackwards) {
   TestDiagnostics t;
   // column 8 holds the minus: identifier 1-7, year 8-12
-  auto f = text_file(lines({"G003S  -1653   116   186   190", "G003S  -1650   139    74   999",
-                            "G003T  -1640    10    20    30    40    50    60    70    80    90   100",
-                            "G003T  -1630  -999"}));
+  auto f = text_file(
+      lines({"G003S  -1653   116   186   190", "G003S  -1650   139    74   999",
+             "G003T  -1640    10    20    30    40    50    60    70    80    90   100", "G003T  -1630  -999"}));
   Read a = trrw(t, *f, DecadeLayout::Measurement);
   EXPECT_EQ(a.rec.id, "G003S   ");
   EXPECT_EQ(a.rec.first_year, -1653);

@@ -21,9 +21,8 @@ using testing::Series;
 using testing::TestDiagnostics;
 
 testing::Reader measurement() {
-  return [](auto& diag, auto& file, auto& rec, auto& values) {
-    TRRW(diag, file, rec, values, DecadeLayout::Measurement);
-  };
+  return
+      [](auto& diag, auto& file, auto& rec, auto& values) { TRRW(diag, file, rec, values, DecadeLayout::Measurement); };
 }
 testing::Reader index_reader() {
   return [](auto& diag, auto& file, auto& rec, auto& values) { TRRW(diag, file, rec, values, DecadeLayout::Index); };
@@ -108,14 +107,13 @@ TEST_P(IndexFiles, StartPastTheMarkers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Data, IndexFiles,
-    ::testing::Values(IndexFile{"ca533.crn", {{" CA533", 626, 1983, 0.476f, 1.601f}}},
-                      IndexFile{"cana157.crn", {{"TTRSTD", 1530, 1992, 1.500f, 0.646f}}},
-                      IndexFile{"three_sites.crn",
-                                {{" CO021", 1176, 1963, 0.590f, 0.555f},
-                                 {" WA082", 1698, 1983, 2.024f, 0.752f},
-                                 {" NM046", 1681, 1969, 1.302f, 0.846f}}}));
+INSTANTIATE_TEST_SUITE_P(Data, IndexFiles,
+                         ::testing::Values(IndexFile{"ca533.crn", {{" CA533", 626, 1983, 0.476f, 1.601f}}},
+                                           IndexFile{"cana157.crn", {{"TTRSTD", 1530, 1992, 1.500f, 0.646f}}},
+                                           IndexFile{"three_sites.crn",
+                                                     {{" CO021", 1176, 1963, 0.590f, 0.555f},
+                                                      {" WA082", 1698, 1983, 2.024f, 0.752f},
+                                                      {" NM046", 1681, 1969, 1.302f, 0.846f}}}));
 
 // Files as researchers submitted them: every one reads to its end.
 struct Submitted {
@@ -149,19 +147,18 @@ TEST_P(SubmittedFiles, ReadToTheEnd) {
   EXPECT_EQ(rec.length, 0) << "the end stays the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Itrdb, SubmittedFiles,
-    ::testing::Values(Submitted{"alge001.rwl", 33, "LMO01A", 1822, 0.59f},
-                      // a lone CR ends one of its lines
-                      Submitted{"az621.rwl", 19, "FR-001", 1601, 1.01f},
-                      Submitted{"brit039.rwl", 52, "G003S", -1653, 1.16f},
-                      // comment lines; thousandths closed by 999 read as hundredths
-                      Submitted{"cana7rw.rwl", 9, "NOJ104C", 1941, 13.15f},
-                      Submitted{"fran10.rwl", 1248, "   101", 1943, 3.61f},
-                      Submitted{"morc014.rwl", 44, "ZAD 1A", 1370, 0.38f},
-                      Submitted{"newz052.rwl", 21, "606011", 1818, 1.39f},
-                      Submitted{"turk033.rwl", 36, "10ALAN-A", 1886, 1.70f},
-                      Submitted{"ut567.rwl", 16, "FGC01E", 1911, 6.389f}));
+INSTANTIATE_TEST_SUITE_P(Itrdb, SubmittedFiles,
+                         ::testing::Values(Submitted{"alge001.rwl", 33, "LMO01A", 1822, 0.59f},
+                                           // a lone CR ends one of its lines
+                                           Submitted{"az621.rwl", 19, "FR-001", 1601, 1.01f},
+                                           Submitted{"brit039.rwl", 52, "G003S", -1653, 1.16f},
+                                           // comment lines; thousandths closed by 999 read as hundredths
+                                           Submitted{"cana7rw.rwl", 9, "NOJ104C", 1941, 13.15f},
+                                           Submitted{"fran10.rwl", 1248, "   101", 1943, 3.61f},
+                                           Submitted{"morc014.rwl", 44, "ZAD 1A", 1370, 0.38f},
+                                           Submitted{"newz052.rwl", 21, "606011", 1818, 1.39f},
+                                           Submitted{"turk033.rwl", 36, "10ALAN-A", 1886, 1.70f},
+                                           Submitted{"ut567.rwl", 16, "FGC01E", 1911, 6.389f}));
 
 // Tabs after the fields a line contributes are passed over: ut567's FGC08W
 // starts with its 1899 line (one field, then tabs) and ends at the -9999

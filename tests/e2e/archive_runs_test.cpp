@@ -68,9 +68,8 @@ TEST_P(ArchiveRun, NewFileHoldsTheSeriesAsRead) {
 
   auto written = console::LineFile::open_existing((o.dir / "SEL.CMP").string());
   ASSERT_TRUE(written);
-  const auto back = read_series(*written, [&](auto& file, auto& rec, auto& values) {
-    datafiles::DATR(quiet, file, rec, values);
-  });
+  const auto back =
+      read_series(*written, [&](auto& file, auto& rec, auto& values) { datafiles::DATR(quiet, file, rec, values); });
   std::vector<const Read*> kept;
   for (const Read& r : read)
     if (r.rec.length > shortest) kept.push_back(&r);
@@ -110,9 +109,8 @@ TEST_P(ArchiveRun, NewFileHoldsTheSeriesAsRead) {
 INSTANTIATE_TEST_SUITE_P(Itrdb, ArchiveRun,
                          ::testing::Values("alge001.rwl", "ausl020.rwl", "ausl051.rwl", "az621.rwl", "bgd002.rwl",
                                            "brit039.rwl", "cana7rw.rwl", "fran10.rwl", "mar048.rwl", "mong004.rwl",
-                                           "mong007e.rwl", "morc014.rwl", "nepa001.rwl", "newz010.rwl",
-                                           "newz052.rwl", "roma009.rwl", "russ040i.rwl", "turk033.rwl",
-                                           "ut567.rwl"),
+                                           "mong007e.rwl", "morc014.rwl", "nepa001.rwl", "newz010.rwl", "newz052.rwl",
+                                           "roma009.rwl", "russ040i.rwl", "turk033.rwl", "ut567.rwl"),
                          [](const auto& p) {
                            std::string n = p.param;
                            return n.substr(0, n.find('.'));

@@ -39,9 +39,8 @@ class Capacity : public ::testing::TestWithParam<Layout> {
     };
     if (!data_) data_ = new Folder;
     if (!fs::exists(data_->path() / (name + ".rpt"))) {
-      const std::string cmd = "python3 '" + (fs::path(VELMAR_SOURCE_DIR) / "bench/make_capacity.py").string() +
-                              "' " + options.at(name) + " --name " + name + " '" + data_->path().string() +
-                              "' >/dev/null";
+      const std::string cmd = "python3 '" + (fs::path(VELMAR_SOURCE_DIR) / "bench/make_capacity.py").string() + "' " +
+                              options.at(name) + " --name " + name + " '" + data_->path().string() + "' >/dev/null";
       EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
     return data_->path();

@@ -138,8 +138,9 @@ TEST(CompanionNames, ATakenNameIsLeftAsItIsAndSaidSo) {
 TEST(CompanionsAtCapacity, AgreeWithTheLogAndRender) {
   Folder f;
   std::string out;
-  ASSERT_EQ(run_in(f.path(), "python3 '" + (fs::path(VELMAR_SOURCE_DIR) / "bench/make_capacity.py").string() +
-                                 "' --series 600 --name s600 .",
+  ASSERT_EQ(run_in(f.path(),
+                   "python3 '" + (fs::path(VELMAR_SOURCE_DIR) / "bench/make_capacity.py").string() +
+                       "' --series 600 --name s600 .",
                    out),
             0)
       << out;

@@ -276,9 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Spellings, SameFile,
                                            SameFileCase{"HardLink", "ca533.rwl", "", "hard.rwl"},
                                            SameFileCase{"DataOpenedThroughTheLink", "link.rwl", "", "ca533.rwl"},
                                            SameFileCase{"Report", "ca533.rwl", "ca533_report.txt", "ca533_report.txt"}),
-                         [](const ::testing::TestParamInfo<SameFileCase>& p) {
-                           return std::string(p.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<SameFileCase>& p) { return std::string(p.param.name); });
 
 // ---- FIFOs are not files: refused at once, never waited on ----------------
 
@@ -361,7 +359,9 @@ TEST(OneName, TwoRunsNeverMix) {
   first.type("\n\n\n");
   EXPECT_EQ(first.finish(), 0) << first.screen();
   const std::string note = ">> sel.cmp was taken by another file during the run; the new file is sel.cmq";
-  EXPECT_NE(first.screen().find("\r\n" + note + "\r\nSample depth picture: sel.LOG.svg\r\nSee LOG file for info on run\r\n"), std::string::npos)
+  EXPECT_NE(
+      first.screen().find("\r\n" + note + "\r\nSample depth picture: sel.LOG.svg\r\nSee LOG file for info on run\r\n"),
+      std::string::npos)
       << first.screen();
   EXPECT_EQ(last_line(read_file(f.path() / "sel.LOG")), note);
   EXPECT_EQ(read_file(f.path() / "sel.cmq"), expected);

@@ -66,8 +66,9 @@ TEST_F(CompanionFiles, NamedAfterTheLogWhateverItsLetter) {
 TEST_F(CompanionFiles, ThreeFilesAndOneLineNamingThePicture) {
   EXPECT_EQ(write(log()), "Sample depth picture: " + log() + ".svg\r\n");
   EXPECT_EQ(bytes_of(log() + ".depth.csv"), "year,collection,selection,target\n1900,1,1,2\n1901,2,2,2\n1902,3,2,2\n");
-  EXPECT_EQ(bytes_of(log() + ".series.csv"), "seq,id,first,last,length,score,status,included\n"
-                                             "1,A1,1900,1902,3,1000,N,yes\n");
+  EXPECT_EQ(bytes_of(log() + ".series.csv"),
+            "seq,id,first,last,length,score,status,included\n"
+            "1,A1,1900,1902,3,1000,N,yes\n");
   EXPECT_EQ(bytes_of(log() + ".svg").rfind("<?xml", 0), 0u);
 }
 
@@ -84,8 +85,8 @@ TEST_F(CompanionFiles, AnExistingFileIsNeverReplaced) {
 TEST_F(CompanionFiles, AMissingFolderGivesOneLineEachAndNoPictureLine) {
   const std::string in_nowhere = (dir_ / "no such folder" / "run.LOG").string();
   EXPECT_EQ(write(in_nowhere), ">> " + in_nowhere + ".depth.csv could not be written\r\n>> " + in_nowhere +
-                                  ".series.csv could not be written\r\n>> " + in_nowhere +
-                                  ".svg could not be written\r\n");
+                                   ".series.csv could not be written\r\n>> " + in_nowhere +
+                                   ".svg could not be written\r\n");
 }
 
 // A full disk, as a file-size limit gives it in a child: the picture is

@@ -44,8 +44,7 @@ TEST(CompanionCsv, DepthHasOneLinePerYearWithLfEnds) {
   SelectionSummary s = four_years();
   s.first = -1;
   s.last = 2;
-  EXPECT_EQ(written(write_depth_csv, s),
-            "year,collection,selection,target\n-1,1,1,2\n0,3,2,2\n1,3,2,2\n2,0,0,2\n");
+  EXPECT_EQ(written(write_depth_csv, s), "year,collection,selection,target\n-1,1,1,2\n0,3,2,2\n1,3,2,2\n2,0,0,2\n");
 }
 
 TEST(CompanionCsv, SeriesQuotesWhatCsvNeedsAndRoundsScoresAsTheLog) {
@@ -58,8 +57,14 @@ TEST(CompanionCsv, SeriesQuotesWhatCsvNeedsAndRoundsScoresAsTheLog) {
 
 TEST(CompanionCsv, Fields) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},           {"CAM011", "CAM011"},     {"a b", "a b"},         {" ab", "\" ab\""},
-      {"a,b", "\"a,b\""}, {"a\"b", "\"a\"\"b\""}, {"a\nb", "\"a\nb\""}, {"a\rb", "\"a\rb\""},
+      {"", ""},
+      {"CAM011", "CAM011"},
+      {"a b", "a b"},
+      {" ab", "\" ab\""},
+      {"a,b", "\"a,b\""},
+      {"a\"b", "\"a\"\"b\""},
+      {"a\nb", "\"a\nb\""},
+      {"a\rb", "\"a\rb\""},
       {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(csv_field(in), want) << in;
@@ -70,22 +75,22 @@ TEST(CompanionSvg, TextCarriesOnlyWhatXmlAllows) {
   const std::pair<std::string, std::string> cases[] = {
       {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
       {"caf\xC3\xA9 \xE2\x89\xA1 \xF0\x9F\x8C\xB2", "caf\xC3\xA9 \xE2\x89\xA1 \xF0\x9F\x8C\xB2"},
-      {"a\xFF" "b", "a" + bad + "b"},           // not UTF-8 (a code page byte)
-      {"a\x01\tb", "a" + bad + "\tb"},          // a control character
-      {"\xC0\xAF", bad + bad},                  // an overlong slash
-      {"\xED\xA0\x80", bad + bad + bad},        // a surrogate
-      {"x\xE2\x89", "x" + bad + bad},           // cut short at the end
-      {"\xEF\xBF\xBE", bad},                    // U+FFFE is no XML character
+      {"a\xFF"
+       "b",
+       "a" + bad + "b"},                  // not UTF-8 (a code page byte)
+      {"a\x01\tb", "a" + bad + "\tb"},    // a control character
+      {"\xC0\xAF", bad + bad},            // an overlong slash
+      {"\xED\xA0\x80", bad + bad + bad},  // a surrogate
+      {"x\xE2\x89", "x" + bad + bad},     // cut short at the end
+      {"\xEF\xBF\xBE", bad},              // U+FFFE is no XML character
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(xml_text(in), want) << in;
 }
 
 TEST(CompanionSvg, StepLinesTargetAndShadingFollowTheYears) {
   const std::string svg = written(write_depth_svg, four_years());
-  EXPECT_EQ(attribute(svg, "<polyline id=\"collection\"", "points"),
-            "64,267 242,267 242,129 598,129 598,336 776,336");
-  EXPECT_EQ(attribute(svg, "<polyline id=\"selection\"", "points"),
-            "64,267 242,267 242,198 598,198 598,336 776,336");
+  EXPECT_EQ(attribute(svg, "<polyline id=\"collection\"", "points"), "64,267 242,267 242,129 598,129 598,336 776,336");
+  EXPECT_EQ(attribute(svg, "<polyline id=\"selection\"", "points"), "64,267 242,267 242,198 598,198 598,336 776,336");
   EXPECT_EQ(attribute(svg, "<g id=\"target\"", "y1"), "198");
   // Years 0 and 3 are below the target of 2.
   const auto shade = svg.substr(svg.find("<g id=\"below-target\""));

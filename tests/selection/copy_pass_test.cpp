@@ -230,20 +230,19 @@ TEST_P(Discrepancy, DeletesTheNewFileAndStops) {
 
 INSTANTIATE_TEST_SUITE_P(
     SelectAndCopy, Discrepancy,
-    ::testing::Values(
-        Mismatch{"FewerSeries", [](std::vector<SeriesRow>& s) { s.resize(3); },
-                 "   4 >> Discrepancy: " + std::string(8, ' ') + "  R4          0 1650    0   60", 3},
-        Mismatch{"OtherFirstYear",
-                 [](std::vector<SeriesRow>& s) {
-                   s[1].first = 1601;
-                   s[1].last = 1710;
-                 },
-                 "   2 >> Discrepancy: R2        R2       1601 1600  110  110", 1},
-        Mismatch{"OtherLength", [](std::vector<SeriesRow>& s) { s[0] = testing::row("R1", 1600, 1648); },
-                 "   1 >> Discrepancy: R1        R1       1600 1600   49   50", 0},
-        // Omitted series are compared too; the identifier counts to its 8th character.
-        Mismatch{"OmittedWithOtherIdentifier", [](std::vector<SeriesRow>& s) { s[2].id = "R3     x"; },
-                 "   3 >> Discrepancy: R3     x  R3       1630 1630   80   80", 2}),
+    ::testing::Values(Mismatch{"FewerSeries", [](std::vector<SeriesRow>& s) { s.resize(3); },
+                               "   4 >> Discrepancy: " + std::string(8, ' ') + "  R4          0 1650    0   60", 3},
+                      Mismatch{"OtherFirstYear",
+                               [](std::vector<SeriesRow>& s) {
+                                 s[1].first = 1601;
+                                 s[1].last = 1710;
+                               },
+                               "   2 >> Discrepancy: R2        R2       1601 1600  110  110", 1},
+                      Mismatch{"OtherLength", [](std::vector<SeriesRow>& s) { s[0] = testing::row("R1", 1600, 1648); },
+                               "   1 >> Discrepancy: R1        R1       1600 1600   49   50", 0},
+                      // Omitted series are compared too; the identifier counts to its 8th character.
+                      Mismatch{"OmittedWithOtherIdentifier", [](std::vector<SeriesRow>& s) { s[2].id = "R3     x"; },
+                               "   3 >> Discrepancy: R3     x  R3       1630 1630   80   80", 2}),
     [](const ::testing::TestParamInfo<Mismatch>& p) { return std::string(p.param.name); });
 
 TEST_F(SelectAndCopy, SeriesTheCompactLayoutCannotHoldStopsWithoutANewFile) {

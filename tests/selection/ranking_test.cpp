@@ -93,19 +93,18 @@ TEST_P(ScoreWeights, NormaliseToMean1000) {
   expect_identity(r.orders, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranksc, ScoreWeights,
-    ::testing::Values(WeightCase{1.0f, 0.0f, false, {1200, 400, 1600, 800}},
-                      // The factor changes sign with the weight.
-                      WeightCase{-1.0f, 0.0f, false, {1200, 400, 1600, 800}},
-                      WeightCase{2.5f, 0.0f, false, {1200, 400, 1600, 800}},
-                      // Nothing to normalise by: every series scores the mean.
-                      WeightCase{0.0f, 0.0f, false, {1000, 1000, 1000, 1000}},
-                      WeightCase{0.0f, 1.5f, false, {1000, 1000, 1000, 1000}},
-                      // Length ranks 3,1,4,2 against correlation ranks 4,3,2,1 cancel exactly.
-                      WeightCase{1.0f, -1.0f, true, {1000, 1000, 1000, 1000}},
-                      // Correlation alone: row 4 highest, rank sum 10.
-                      WeightCase{0.0f, 1.5f, true, {1600, 1200, 800, 400}}));
+INSTANTIATE_TEST_SUITE_P(Ranksc, ScoreWeights,
+                         ::testing::Values(WeightCase{1.0f, 0.0f, false, {1200, 400, 1600, 800}},
+                                           // The factor changes sign with the weight.
+                                           WeightCase{-1.0f, 0.0f, false, {1200, 400, 1600, 800}},
+                                           WeightCase{2.5f, 0.0f, false, {1200, 400, 1600, 800}},
+                                           // Nothing to normalise by: every series scores the mean.
+                                           WeightCase{0.0f, 0.0f, false, {1000, 1000, 1000, 1000}},
+                                           WeightCase{0.0f, 1.5f, false, {1000, 1000, 1000, 1000}},
+                                           // Length ranks 3,1,4,2 against correlation ranks 4,3,2,1 cancel exactly.
+                                           WeightCase{1.0f, -1.0f, true, {1000, 1000, 1000, 1000}},
+                                           // Correlation alone: row 4 highest, rank sum 10.
+                                           WeightCase{0.0f, 1.5f, true, {1600, 1200, 800, 400}}));
 
 TEST(Ranksc, WithReportLogsCorrelationAndSensitivity) {
   RankRun r("250\n150\n");
@@ -166,17 +165,15 @@ TEST_P(LengthQuestions, LogWhatTheyDo) {
   EXPECT_EQ(r.p.exclude_length, c.exclude);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranksc, LengthQuestions,
-    ::testing::Values(
-        LengthAnswer{"300\n100\n", "Series of length  300 or more are included",
-                     "(No short series are automatically excluded)", 300, 100},
-        LengthAnswer{"301\n101\n", "(No long series are automatically included)", "Series shorter than  101 are excluded",
-                     301, 101},
-        LengthAnswer{"-5\n-5\n", "(No long series are automatically included)",
-                     "(No short series are automatically excluded)", 301, -5},
-        LengthAnswer{"x\n\n\n", "(No long series are automatically included)",
-                     "(No short series are automatically excluded)", 301, 0}));
+INSTANTIATE_TEST_SUITE_P(Ranksc, LengthQuestions,
+                         ::testing::Values(LengthAnswer{"300\n100\n", "Series of length  300 or more are included",
+                                                        "(No short series are automatically excluded)", 300, 100},
+                                           LengthAnswer{"301\n101\n", "(No long series are automatically included)",
+                                                        "Series shorter than  101 are excluded", 301, 101},
+                                           LengthAnswer{"-5\n-5\n", "(No long series are automatically included)",
+                                                        "(No short series are automatically excluded)", 301, -5},
+                                           LengthAnswer{"x\n\n\n", "(No long series are automatically included)",
+                                                        "(No short series are automatically excluded)", 301, 0}));
 
 TEST(Ranksc, MoreThan160SeriesShowsBothLengthLists) {
   RankRun r("\n\n");

@@ -36,9 +36,7 @@ struct Report {
   console::Console con{out, in};
   SeriesTable rows;
   LogLines log;
-  explicit Report(const std::string& text) {
-    con.unit(kReportUnit).file = console::LineFile::from_text(text);
-  }
+  explicit Report(const std::string& text) { con.unit(kReportUnit).file = console::LineFile::from_text(text); }
   ReportResult run() { return RDPT7(con, log, kReportUnit, console::fixed("site.out", 20), rows); }
 };
 
@@ -91,8 +89,8 @@ TEST(Report, PartSevenMustLieInTheFirstTwentyColumns) {
 TEST(Report, LinesThatAreNotSeriesAreSkippedSilently) {
   std::string text = kHead + "ABCD heading with letters\r\n" + "   0 zero is not a series\r\n" +
                      series_line(1, "A", 1600, 1700, "  .5", " .2") + "   2 B       16x0 1700    101\r\n" +
-                     series_line(2, "E", 1600, 1700, "  1E-1", " .2") + series_line(2, "S", 1600, 1700, "  .5", "  - ") +
-                     series_line(2, "B", 1600, 1700, "  .5", " .2");
+                     series_line(2, "E", 1600, 1700, "  1E-1", " .2") +
+                     series_line(2, "S", 1600, 1700, "  .5", "  - ") + series_line(2, "B", 1600, 1700, "  .5", " .2");
   Report rep(text);
   ReportResult r = rep.run();
   EXPECT_EQ(r.series, 2);
@@ -109,8 +107,8 @@ TEST(Report, TotalLineThatIsNotASeriesLineDoesNotEndTheTable) {
 }
 
 TEST(Report, SequenceNumbersBeyondTheTableAreSkippedWithAWarning) {
-  std::string text = kHead + series_line(600, "LAST", 1600, 1700, "  .5", " .2") +
-                     series_line(601, "OVER", 1600, 1700, "  .5", " .2");
+  std::string text =
+      kHead + series_line(600, "LAST", 1600, 1700, "  .5", " .2") + series_line(601, "OVER", 1600, 1700, "  .5", " .2");
   Report rep(text);
   ReportResult r = rep.run();
   EXPECT_EQ(r.series, 1);

@@ -77,7 +77,8 @@ TEST(Selection, YearStatusComesFromTheCollectionDepth) {
 std::vector<SeriesRow> staircase() {
   std::vector<SeriesRow> rows;
   for (int i = 0; i < 10; ++i)
-    rows.push_back(row(std::string(1, static_cast<char>('A' + i)), 1 + 10 * i, 40 + 10 * i, 10.0f - static_cast<float>(i)));
+    rows.push_back(
+        row(std::string(1, static_cast<char>('A' + i)), 1 + 10 * i, 40 + 10 * i, 10.0f - static_cast<float>(i)));
   return rows;
 }
 
@@ -113,31 +114,72 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"TargetZero", example(), 1600, 1709, 0, 100, 0, "XLXXX", 1, 1, 0},
         EdgeCase{"EqualScoresEarlierRowWins",
                  {row("A", 1, 10, 1), row("C", 6, 15, 100), row("D", 6, 15, 100)},
-                 1, 15, 1, 99, 0, "NNX", 2, 0, 2},
+                 1,
+                 15,
+                 1,
+                 99,
+                 0,
+                 "NNX",
+                 2,
+                 0,
+                 2},
         EdgeCase{"EqualScoresEarlierRowWinsReversedIds",
                  {row("A", 1, 10, 1), row("D", 6, 15, 100), row("C", 6, 15, 100.0001f)},
-                 1, 15, 1, 99, 0, "NNX", 2, 0, 2},
+                 1,
+                 15,
+                 1,
+                 99,
+                 0,
+                 "NNX",
+                 2,
+                 0,
+                 2},
         // Years 11-15 only a short series could help: they stay below and
         // the scan goes on to 16.
         EdgeCase{"YearOnlyShortSeriesCouldHelp",
                  {row("A", 1, 10, 300), row("B", 11, 15, 1), row("C", 16, 25, 200), row("D", 16, 25, 100)},
-                 1, 25, 1, 99, 8, "NXXN", 2, 0, 2},
+                 1,
+                 25,
+                 1,
+                 99,
+                 8,
+                 "NXXN",
+                 2,
+                 0,
+                 2},
         // Both cover years at the target and are taken, although together
         // they lift 5..10 above it.
         EdgeCase{"EqualYearTakesAll", {row("A", 1, 10, 5), row("B", 5, 20, 5)}, 1, 20, 1, 99, 0, "NN", 1, 0, 2},
         // Shorter than the exclude length but long enough for the include length.
         EdgeCase{"ShortSeriesSelectedForLength",
-                 {row("A", 1, 10, 5), row("B", 1, 4, 5), row("C", 1, 3, 5)}, 1, 10, 5, 4, 8, "LLX", 1, 2, 0},
+                 {row("A", 1, 10, 5), row("B", 1, 4, 5), row("C", 1, 3, 5)},
+                 1,
+                 10,
+                 5,
+                 4,
+                 8,
+                 "LLX",
+                 1,
+                 2,
+                 0},
         // Rows 1-3 and 8-10 hold the thin ends; the iterations add the best
         // row for 41, 51 and 61 in turn and one more finds nothing.
         EdgeCase{"StaircaseAddsOneRowPerIteration", staircase(), 1, 130, 3, 999, 0, "NNNXNNNNNN", 4, 0, 9},
         // Scores at or above 8e12 are never taken.
         EdgeCase{"HugeScoreNeverTaken",
                  {row("A", 1, 10, 1), row("B", 11, 20, 8.0e12f), row("C", 11, 20, 9.0e12f)},
-                 1, 20, 1, 99, 0, "NXX", 1, 0, 1},
+                 1,
+                 20,
+                 1,
+                 99,
+                 0,
+                 "NXX",
+                 1,
+                 0,
+                 1},
         // A row with no years (a gap in a report) covers nothing.
-        EdgeCase{"RowWithoutYears", {SeriesRow{}, row("A", 1, 10, 2), row("B", 1, 10, 1)}, 1, 10, 1, 99, 0,
-                 "XXN", 2, 0, 1},
+        EdgeCase{
+            "RowWithoutYears", {SeriesRow{}, row("A", 1, 10, 2), row("B", 1, 10, 1)}, 1, 10, 1, 99, 0, "XXN", 2, 0, 1},
         EdgeCase{"NoSeries", {}, 32000, -32000, 20, 1, 0, "", 1, 0, 0}),
     [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
 

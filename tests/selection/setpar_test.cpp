@@ -75,7 +75,8 @@ TEST(SetparScreen, ExplanationBeforeEveryMenu) {
   const std::string s = screen_of("Q\n\n");
   std::string rule;
   for (int i = 0; i < 39; ++i) rule += "[]";
-  const std::string expl = "\n" + rule + "\n\nWhere sample depth does not exceed the target, all series will be used.\n";
+  const std::string expl =
+      "\n" + rule + "\n\nWhere sample depth does not exceed the target, all series will be used.\n";
   const auto first = s.find(expl);
   ASSERT_NE(first, std::string::npos) << s;
   EXPECT_NE(s.find(expl, first + 1), std::string::npos);

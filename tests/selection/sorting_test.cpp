@@ -63,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TieCase{{5, 5, 7}, 'A', {5, 5, 7}, {1, 2, 3}}, TieCase{{5, 7, 5}, 'A', {5, 5, 7}, {3, 1, 2}},
                       // Any direction but A leaves the lists descending.
                       TieCase{{1, 3, 2}, 'X', {3, 2, 1}, {2, 3, 1}},
-                      TieCase{{4, 4, 4, 4}, 'D', {4, 4, 4, 4}, {1, 2, 3, 4}},
-                      TieCase{{9}, 'A', {9}, {1}}));
+                      TieCase{{4, 4, 4, 4}, 'D', {4, 4, 4, 4}, {1, 2, 3, 4}}, TieCase{{9}, 'A', {9}, {1}}));
 
 TEST(Sort, TouchesOnlyTheFirstNEntries) {
   Ints keys, order;

@@ -77,21 +77,31 @@ TEST_P(SpanLines, ListEveryRunOnEachSide) {
   EXPECT_EQ(log.lines, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spanrp, SpanLines,
-    ::testing::Values(
-        SpanCase{"AllOk", 1, 10, {{10, 9}}, {"  Depth is OK from     1 to    10    10 years"}, {},
-                 "Sample depth OK in     10 years 100.00 %"},
-        SpanCase{"EqualIsOk", 1, 3, {{3, 4}}, {"  Depth is OK from     1 to     3     3 years"}, {},
-                 "Sample depth OK in      3 years 100.00 %"},
-        SpanCase{"SingleYearsAndEndingLow",
-                 -2,
-                 4,
-                 {{1, 4}, {1, 0}, {1, 5}, {4, 3}},
-                 {"  Depth is OK from    -2 to    -2     1 years", "  Depth is OK from     0 to     0     1 years"},
-                 {"  Below depth from    -1 to    -1     1 years", "  Below depth from     1 to     4     4 years"},
-                 "Sample depth OK in      2 years  28.57 %"}),
-    [](const ::testing::TestParamInfo<SpanCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spanrp, SpanLines,
+                         ::testing::Values(SpanCase{"AllOk",
+                                                    1,
+                                                    10,
+                                                    {{10, 9}},
+                                                    {"  Depth is OK from     1 to    10    10 years"},
+                                                    {},
+                                                    "Sample depth OK in     10 years 100.00 %"},
+                                           SpanCase{"EqualIsOk",
+                                                    1,
+                                                    3,
+                                                    {{3, 4}},
+                                                    {"  Depth is OK from     1 to     3     3 years"},
+                                                    {},
+                                                    "Sample depth OK in      3 years 100.00 %"},
+                                           SpanCase{"SingleYearsAndEndingLow",
+                                                    -2,
+                                                    4,
+                                                    {{1, 4}, {1, 0}, {1, 5}, {4, 3}},
+                                                    {"  Depth is OK from    -2 to    -2     1 years",
+                                                     "  Depth is OK from     0 to     0     1 years"},
+                                                    {"  Below depth from    -1 to    -1     1 years",
+                                                     "  Below depth from     1 to     4     4 years"},
+                                                    "Sample depth OK in      2 years  28.57 %"}),
+                         [](const ::testing::TestParamInfo<SpanCase>& p) { return std::string(p.param.name); });
 
 TEST(Deprpt, CountsTheRowsThenReports) {
   LogLines log;
