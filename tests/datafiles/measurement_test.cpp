@@ -15,6 +15,7 @@
 namespace velmar::datafiles {
 namespace {
 
+using testing::lines;
 using testing::read_all;
 using testing::Series;
 using testing::TestDiagnostics;
@@ -33,12 +34,6 @@ std::vector<int> run(int from, int count, int step = 1) {
   std::vector<int> v;
   for (int i = 0; i < count; ++i) v.push_back(from + i * step);
   return v;
-}
-
-std::string lines(const std::vector<std::string>& all) {
-  std::string text;
-  for (const auto& l : all) text += l + "\r\n";
-  return text;
 }
 
 struct Want {

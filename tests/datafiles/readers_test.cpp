@@ -14,6 +14,7 @@
 namespace velmar::datafiles {
 namespace {
 
+using testing::lines;
 using testing::read_all;
 using testing::Series;
 using testing::TestDiagnostics;
@@ -43,12 +44,6 @@ std::string ir(std::string_view id, int year, const std::vector<int>& indices) {
   std::string line = console::fixed(id, 6) + console::format_int(year, 4);
   for (int x : indices) line += console::format_int(x, 4) + console::format_int(x >= 9990 ? 0 : 5, 3);
   return line;
-}
-
-std::string lines(const std::vector<std::string>& all) {
-  std::string text;
-  for (const auto& l : all) text += l + "\r\n";
-  return text;
 }
 
 struct Read {

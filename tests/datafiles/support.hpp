@@ -48,6 +48,13 @@ struct TestDiagnostics final : console::Diagnostics {
   }
 };
 
+// Lines of a data file, each ended by CR LF.
+inline std::string lines(const std::vector<std::string>& all) {
+  std::string text;
+  for (const auto& l : all) text += l + "\r\n";
+  return text;
+}
+
 inline std::unique_ptr<console::LineFile> text_file(std::string_view text) {
   return console::LineFile::from_text(text);
 }

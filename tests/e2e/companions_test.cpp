@@ -2,23 +2,10 @@
 // runs (tests/e2e/check_companions.py), rendered, and named after the log.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "run_support.hpp"
 
 namespace velmar::e2e {
 namespace {
-
-std::map<std::string, std::string> settings(const fs::path& file) {
-  std::map<std::string, std::string> kv;
-  std::istringstream in(read_file(file));
-  std::string line;
-  while (std::getline(in, line)) {
-    auto eq = line.find('=');
-    if (eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return kv;
-}
 
 bool have(const std::string& command) { return std::system(("command -v " + command + " >/dev/null").c_str()) == 0; }
 

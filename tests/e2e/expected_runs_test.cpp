@@ -2,23 +2,10 @@
 // independently of the program (tests/e2e/reference).
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "run_support.hpp"
 
 namespace velmar::e2e {
 namespace {
-
-std::map<std::string, std::string> settings(const fs::path& file) {
-  std::map<std::string, std::string> kv;
-  std::istringstream in(read_file(file));
-  std::string line;
-  while (std::getline(in, line)) {
-    auto eq = line.find('=');
-    if (eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return kv;
-}
 
 // The first line where two texts differ, for a readable failure.
 std::string first_difference(const std::string& want, const std::string& got) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -217,5 +218,17 @@ class Child {
 };
 
 inline fs::path e2e_path(const std::string& rel) { return fs::path(VELMAR_SOURCE_DIR) / "tests/e2e" / rel; }
+
+// The KEY=VALUE lines of a run's settings file.
+inline std::map<std::string, std::string> settings(const fs::path& file) {
+  std::map<std::string, std::string> kv;
+  std::istringstream in(read_file(file));
+  std::string line;
+  while (std::getline(in, line)) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return kv;
+}
 
 }  // namespace velmar::e2e
