@@ -72,15 +72,7 @@ TEST_P(ExpectedRunCompanions, PictureRendersAtItsStatedSize) {
   EXPECT_EQ(png_size(r_.file("picture.png")), std::make_pair(800u, 400u));
 }
 
-std::vector<std::string> runs() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(e2e_path("expected")))
-    if (e.is_directory()) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Runs, ExpectedRunCompanions, ::testing::ValuesIn(runs()),
+INSTANTIATE_TEST_SUITE_P(Runs, ExpectedRunCompanions, ::testing::ValuesIn(expected_runs()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 std::string whole_run(const std::string& new_name) { return "\nca533.rwl\n\n\n" + new_name + "\n\n\n\n"; }

@@ -47,15 +47,7 @@ TEST_P(ExpectedRun, LogAndNewFileMatch) {
   }
 }
 
-std::vector<std::string> runs() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(e2e_path("expected")))
-    if (e.is_directory()) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Runs, ExpectedRun, ::testing::ValuesIn(runs()),
+INSTANTIATE_TEST_SUITE_P(Runs, ExpectedRun, ::testing::ValuesIn(expected_runs()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 }  // namespace

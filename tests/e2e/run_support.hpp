@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -218,6 +219,15 @@ class Child {
 };
 
 inline fs::path e2e_path(const std::string& rel) { return fs::path(VELMAR_SOURCE_DIR) / "tests/e2e" / rel; }
+
+// The names of the expected runs (the folders of tests/e2e/expected), sorted.
+inline std::vector<std::string> expected_runs() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(e2e_path("expected")))
+    if (e.is_directory()) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // The KEY=VALUE lines of a run's settings file.
 inline std::map<std::string, std::string> settings(const fs::path& file) {
