@@ -7,6 +7,7 @@
 #include "console/console_diagnostics.hpp"
 #include "console/files.hpp"
 #include "console/reply.hpp"
+#include "console/signals.hpp"
 #include "console/stop.hpp"
 #include "console/text.hpp"
 #include "datafiles/dispatch.hpp"
@@ -235,8 +236,11 @@ void run(Console& con) {
 
   DEPRPT(log, tot.year_span(), tot.selected, p.target, t.years, t.rows);
 
-  // Only a run whose log is whole gives the new file its name.
+  // Only a run whose log is whole gives the new file its name. From here the
+  // run finishes: a signal during the naming would leave a placed file
+  // behind a log that says none was written.
   log.flush();
+  console::signals::ending();
   console::close_unit(con, kNewUnit);
   write_companions(con, console::trimmed(log_name), companions);
   throw console::Stop::normal_end("See LOG file for info on run");
