@@ -32,7 +32,9 @@ extern "C" void note_signal(int signal) {
 
 void install() {
   if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+  // SIGPIPE: the reader of the screen went away (`velmar | head`); like a
+  // hangup, the run ends cleanly rather than leave its temporary behind.
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     struct sigaction old {};
     ::sigaction(s, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;
@@ -60,6 +62,7 @@ const char* name(int signal) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGPIPE: return "SIGPIPE";
     default: return "unknown";
   }
 }

@@ -1,4 +1,4 @@
-// The signals that end a run: SIGINT, SIGTERM and SIGHUP. The handler only
+// The signals that end a run: SIGINT, SIGTERM, SIGHUP and SIGPIPE. The handler only
 // notes the signal; the run ends at its next read or write, so that every
 // file is closed as at any other end. A read waiting at the keyboard wakes
 // at once.
@@ -23,7 +23,7 @@ void check();
 // The run is ending: check() throws nothing from now on.
 void ending();
 
-// "SIGINT", "SIGTERM", "SIGHUP".
+// "SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE".
 const char* name(int signal);
 
 // While a command typed at the pause runs, SIGINT and SIGQUIT reach only

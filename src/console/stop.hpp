@@ -34,7 +34,7 @@ struct Failure {
   std::string message;
 };
 
-// SIGINT, SIGTERM or SIGHUP arrived: exit status 128 + the signal number.
+// SIGINT, SIGTERM, SIGHUP or SIGPIPE arrived: exit status 128 + the signal number.
 struct Interrupted {
   int signal;
 };

@@ -165,6 +165,21 @@ INSTANTIATE_TEST_SUITE_P(AtEachMoment, Signals,
                                            SignalCase{"HupInTheCopyPass", SIGHUP, Moment::InTheCopyPass, false}),
                          [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
 
+// The screen read through a pipe whose reader goes away (`velmar | head`,
+// a pager quit early): the run ends as at a signal, leaving nothing behind.
+TEST(ScreenGone, EndsTheRunCleanly) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  Child run(f.path());
+  run.type(through_files("ca533.rwl", "sel.cmp"));
+  ASSERT_TRUE(run.wait_for("Option or <CR> to proceed =>")) << run.screen();
+  run.close_screen();
+  run.type("\n");
+  EXPECT_EQ(run.finish(), 128 + SIGPIPE);
+  EXPECT_EQ(names_in(f.path()), (std::set<std::string>{"ca533.rwl", "ORV.INI", "sel.LOG"}));
+  EXPECT_EQ(last_line(read_file(f.path() / "sel.LOG")), log_line("signal SIGPIPE"));
+}
+
 // True when a process below `pid` runs `program`.
 bool runs_a_program_named(pid_t pid, const std::string& program) {
   std::istringstream children(read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));

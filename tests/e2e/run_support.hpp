@@ -138,6 +138,12 @@ class Child {
     ::close(to_);
     to_ = -1;
   }
+  // The reader of the screen goes away, as `velmar | head` does.
+  void close_screen() {
+    ::close(from_);
+    from_ = -1;
+    eof_ = true;
+  }
 
   // Reads the screen until it shows `text` after what was seen so far.
   bool wait_for(const std::string& text, int seconds = 20) {
@@ -197,6 +203,7 @@ class Child {
       for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
       ::setenv("HOME", dir.c_str(), 1);
+      std::signal(SIGPIPE, SIG_DFL);  // as from a shell
       std::signal(SIGXFSZ, opt.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
       rlimit lim{opt.file_size_limit, opt.file_size_limit};
       if (opt.file_size_limit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &lim);
