@@ -72,8 +72,12 @@ int end_run(Console& con, const Ending& ending) {
   con.run_log = nullptr;
   con.units.clear();  // every file closed; scratch files vanish
 
-  // The shell's prompt comes back in the terminal's own colours.
-  if (ColourRecord::on(con.colours.restore)) con.screen.raw(con.colours.restore.substr(1) + "\x1b[0m");
+  // The shell's prompt comes back in the terminal's own colours, also when
+  // colours were turned off during the run after the screen had them.
+  if (ColourRecord::on(con.colours.restore))
+    con.screen.raw(con.colours.restore.substr(1) + "\x1b[0m");
+  else if (con.screen.coloured())
+    con.screen.raw("\x1b[0m");
   con.screen.flush();
   return status;
 }

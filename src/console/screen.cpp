@@ -62,7 +62,10 @@ std::string cp437_to_utf8(std::string_view s) {
   return out;
 }
 
-void Screen::send(std::string_view bytes) { out_ << cp437_to_utf8(bytes); }
+void Screen::send(std::string_view bytes) {
+  if (bytes.find('\x1b') != std::string_view::npos) coloured_ = true;
+  out_ << cp437_to_utf8(bytes);
+}
 
 void Screen::raw(std::string_view bytes) { send(bytes); }
 

@@ -30,6 +30,9 @@ class Screen final : public RecordSink {
   void flush() { out_.flush(); }
 
   bool line_open() const { return line_open_; }
+  // True once an escape sequence (a colour) has been sent: the terminal is
+  // then no longer in its own colours.
+  bool coloured() const { return coloured_; }
   bool prompt_pending() const { return prompt_pending_; }
 
  private:
@@ -37,6 +40,7 @@ class Screen final : public RecordSink {
   std::ostream& out_;
   bool line_open_ = false;
   bool prompt_pending_ = false;
+  bool coloured_ = false;
 };
 
 // The screen's text is kept in code page 437 where the program draws boxes

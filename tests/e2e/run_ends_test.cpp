@@ -94,6 +94,22 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"SlashBeforeTheLog", "\n/\n", 0, "", " \r\n"}),
     [](const ::testing::TestParamInfo<EndCase>& p) { return std::string(p.param.name); });
 
+// Colours turned off at the colour dialogue ("~", then X) after the screen
+// has had them (from ORV.INI, or the dialogue's own prompt): the end still
+// gives the terminal its own colours back.
+TEST(ColoursTurnedOff, TheEndStillResetsTheTerminal) {
+  for (const std::string& ini : {kColoursOn, std::string("P") + std::string(9, '\0') + "\r\n"}) {
+    SCOPED_TRACE(ini[1] == '\0' ? "colours off from the start" : "colours on from the start");
+    Folder f;
+    f.copy_in(test_data("ca533.rwl"));
+    write_file(f.path() / "ORV.INI", ini);
+    Outcome r = f.run(through_files("ca533.rwl", "sel.cmp") + "~\nX\n/\n");
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_NE(r.screen.find("Screen color code"), std::string::npos);
+    EXPECT_TRUE(ends_with(r.screen, "\x1b[0m")) << r.screen.substr(r.screen.size() - 100);
+  }
+}
+
 // ---- Signals ------------------------------------------------------------
 
 enum class Moment { AtAPrompt, InTheCopyPass };
