@@ -37,6 +37,7 @@ struct Field {
 
 struct DataLine {
   std::string id;
+  bool id_cut = false;  // columns 1-7 only: the year's minus took column 8
   std::int32_t year = 0;
   int decade_fields = 0;      // fields from the line's year to its decade's end
   int fields = 0;             // fields read: fewer when an unreadable field follows a marker
@@ -75,6 +76,7 @@ bool parse_line(const std::string& raw, DataLine& d) {
   const auto year = console::read_int(minus ? console::field(*line, 8, 12) : console::field(*line, 9, 12));
   if (!year) return false;
   d.id = console::fixed(cols(*line, 1, minus ? 7 : 8), 8);
+  d.id_cut = minus;
   d.year = *year;
   d.decade_fields = reading::years_left(*year);
   d.fields = d.decade_fields;
@@ -120,6 +122,11 @@ bool same_but_case(const std::string& a, const std::string& b) {
   console::UPCASE(x);
   console::UPCASE(y);
   return x == y;
+}
+
+// An identifier of 8 characters keeps 7 on the lines of years below -999.
+bool same_but_cut(const std::string& a, const std::string& b, bool either_cut) {
+  return either_cut && a.compare(0, 7, b, 0, 7) == 0;
 }
 
 // What a year of the series holds. Missing rings hold 0.
@@ -252,7 +259,8 @@ bool marker_goes_on(const DataLine& d, int k, console::LineSource& file, std::op
     if (!f.marker && !f.blank) value_between = true;
   }
   if (!next) next = next_data_line(file);
-  return *next && (*next)->id == d.id && (*next)->year == d.next_year();
+  return *next && ((*next)->id == d.id || same_but_cut((*next)->id, d.id, d.id_cut || (*next)->id_cut)) &&
+         (*next)->year == d.next_year();
 }
 
 enum class End { File, Marker, OtherId };
@@ -277,6 +285,7 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
     Series s(rec);
     bool open = false;
     std::string id;
+    bool id_cut = false;
     End end = End::File;
     bool thousandths = false;
     console::LineSource::Mark after_last = file.mark();
@@ -301,8 +310,10 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
       if (!open) {
         open = true;
         id = d.id;
+        id_cut = d.id_cut;
         rec.id = d.id;
-      } else if (d.id != id && !(same_but_case(d.id, id) && d.year == s.next())) {
+      } else if (d.id != id &&
+                 !((same_but_case(d.id, id) || same_but_cut(d.id, id, id_cut || d.id_cut)) && d.year == s.next())) {
         // Another identifier ends the series as a marker would, and starts the next one.
         no_end_marker_line = at;
         thousandths = nearest_marker_is_thousandths(file, after_last, at);

@@ -30,6 +30,11 @@ std::string mr(std::string_view id, int year, const std::vector<int>& fields) {
   return line;
 }
 
+// A line of a year below -999: the year's minus takes column 8 from the identifier.
+std::string cut_id(std::string_view id, int year, const std::vector<int>& fields) {
+  return console::fixed(id, 7) + console::format_int(year, 5) + mr("", 0, fields).substr(12);
+}
+
 std::vector<int> run(int from, int count, int step = 1) {
   std::vector<int> v;
   for (int i = 0; i < count; ++i) v.push_back(from + i * step);
@@ -115,6 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                      return v;
                    }()}},
                  {{Mended::MissingRing, 2, 2}}},
+        RuleCase{"GoesOnUnderTheIdentifierCutByAYearBelowMinus999",
+                 {cut_id("ABCDEFGH", -1001, {100}), cut_id("ABCDEFGH", -1000, {200, 200, 200, 200, 200, 200, 200, 200, 200, -999}),
+                  mr("ABCDEFGH", -990, {300, 999})},
+                 {{"ABCDEFG", -1001, {1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3}}},
+                 {{Mended::MissingRing, 1, 2}}},
         RuleCase{"NoSeriesStartsWithMissingRings",
                  {mr("A", 1600, {-999, -999, 100, 200, 300, 400, 500, 600, 700, 800}), mr("A", 1610, {900, 999})},
                  {{"A", 1602, ones_to(9)}},
@@ -186,7 +196,18 @@ INSTANTIATE_TEST_SUITE_P(AnotherIdentifier, MeasurementRules,
                                            RuleCase{"LetterCaseElsewhereIsAnotherSeries",
                                                     {mr("AB1", 1600, run(100, 10, 100)), mr("ab1", 1630, {1100, 999})},
                                                     {{"AB1", 1600, ones_to(10)}, {"ab1", 1630, {11}}},
-                                                    {{Mended::NoEndMarker, 1, 2}}}),
+                                                    {{Mended::NoEndMarker, 1, 2}}},
+                                           // Below -999 the year takes column 8 from an 8-character identifier.
+                                           RuleCase{"EightCharactersCutByAYearBelowMinus999",
+                                                    {cut_id("ABCDEFGH", -1001, {100}), cut_id("ABCDEFGH", -1000, run(200, 10, 0)),
+                                                     mr("ABCDEFGH", -990, {300, 999})},
+                                                    {{"ABCDEFG", -1001, [] {
+                                                        std::vector<float> v{1};
+                                                        v.insert(v.end(), 10, 2.0f);
+                                                        v.push_back(3);
+                                                        return v;
+                                                      }()}},
+                                                    {}}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
