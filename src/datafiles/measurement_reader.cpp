@@ -219,8 +219,10 @@ std::optional<DataLine> next_data_line(console::LineSource& file) {
 
 // The scale of a series that ended without a marker: that of the nearest
 // marker of the file, looking forward from `from`, then back from line
-// `before`; no further than kMarkerLook lines either way, so that a file
-// without markers is not read over and over. The file is left at `from`.
+// `before`; no further than kMarkerLook lines either way. The look back
+// reads again from the file's start (a line source only steps forward), so
+// a file of many series without any marker costs series x lines: seconds
+// at capacity, never more. The file is left at `from`.
 constexpr long kMarkerLook = 1000;
 
 bool nearest_marker_is_thousandths(console::LineSource& file, const console::LineSource::Mark& from, long before) {
