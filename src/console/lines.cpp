@@ -113,7 +113,7 @@ void LineFile::write_failed() {
   if (shown_name_.empty()) return;
   const std::string name = std::move(shown_name_);
   shown_name_.clear();
-  throw Failure{" >> The file " + name + " could not be written completely"};
+  throw not_written(name);
 }
 
 void LineFile::to_reading() {

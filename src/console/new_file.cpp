@@ -39,10 +39,6 @@ bool move_if_free(const std::string& from, const std::string& to) {
   return true;
 }
 
-Failure not_written(const std::string& name) {
-  return Failure{" >> The file " + name + " could not be written completely"};
-}
-
 }  // namespace
 
 std::string next_free_name_candidate(const std::string& name) {

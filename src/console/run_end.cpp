@@ -65,7 +65,7 @@ int end_run(Console& con, const Ending& ending) {
   for (auto& [number, unit] : con.units) {
     if (unit.file && !unit.file->is_scratch() && !unit.file->flush()) {
       con.screen.end_line();
-      con.screen.raw(" >> The file " + unit.file->path() + " could not be written completely\r\n");
+      con.screen.raw(not_written(unit.file->path()).message + "\r\n");
       if (status == 0) status = 1;
     }
   }

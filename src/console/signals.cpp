@@ -49,8 +49,6 @@ void install() {
   g_xfsz_was_default = std::signal(SIGXFSZ, SIG_IGN) == SIG_DFL;
 }
 
-int pending() { return g_signal; }
-
 void check() {
   if (g_signal != 0 && g_ending == 0) throw Interrupted{g_signal};
 }

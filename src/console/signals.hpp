@@ -13,9 +13,6 @@ namespace velmar::console::signals {
 // started (nohup, a background job) stays ignored.
 void install();
 
-// The signal noted, 0 when none.
-int pending();
-
 // Throws Interrupted when a signal has been noted, unless the run is
 // already ending.
 void check();

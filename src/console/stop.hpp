@@ -34,6 +34,11 @@ struct Failure {
   std::string message;
 };
 
+// The failure of a file that could not be written whole (a full disk).
+inline Failure not_written(const std::string& name) {
+  return Failure{" >> The file " + name + " could not be written completely"};
+}
+
 // SIGINT, SIGTERM, SIGHUP or SIGPIPE arrived: exit status 128 + the signal number.
 struct Interrupted {
   int signal;

@@ -26,7 +26,6 @@ using console::cols;
 // A line may skip ahead of its series, or lie before it, by this many years;
 // further off it is taken for a wrong year and skipped.
 constexpr std::int32_t kMaxGap = 100;
-constexpr int kMaxTextLines = 20;
 
 struct Field {
   float value = 0.0f;
@@ -107,15 +106,6 @@ bool parse_line(const std::string& raw, DataLine& d) {
   }
   return true;
 }
-
-// A line too short to be a data line, or a 14-column line that is not an
-// index end marker: passed over without a word.
-bool passed_over(std::string& line, int& L) {
-  L = console::LASTNB(line);
-  return L <= 8 || (L == 14 && cols(line, 11, 14) != "9990");
-}
-
-bool starts_compact_series(const std::string& line, int L) { return line[L - 1] == '~' || line[0] == '|'; }
 
 bool same_but_case(const std::string& a, const std::string& b) {
   std::string x = a, y = b;
@@ -205,13 +195,13 @@ std::optional<DataLine> next_data_line(console::LineSource& file) {
   int text = 0;
   while (read_series_line(file, line)) {
     int L = 0;
-    if (passed_over(line, L)) continue;
+    if (reading::passed_over(line, L)) continue;
     DataLine d;
     if (parse_line(line, d)) {
       found = std::move(d);
       break;
     }
-    if (starts_compact_series(line, L) || ++text > kMaxTextLines) break;
+    if (reading::starts_compact_series(line, L) || ++text > reading::kMaxTextLines) break;
   }
   file.go_to(here);
   return found;
@@ -232,7 +222,7 @@ bool nearest_marker_is_thousandths(console::LineSource& file, const console::Lin
     if (line.find("99") == std::string::npos) return false;
     int L = 0;
     DataLine d;
-    if (passed_over(line, L) || !parse_line(line, d) || !d.holds_marker()) return false;
+    if (reading::passed_over(line, L) || !parse_line(line, d) || !d.holds_marker()) return false;
     thousandths = d.holds(-9999);
     return true;
   };
@@ -267,14 +257,7 @@ bool marker_goes_on(const DataLine& d, int k, console::LineSource& file, std::op
 
 enum class End { File, Marker, OtherId };
 
-struct Count {
-  long count = 0;
-  long first_line = 0;
-  void add(long line, long n = 1) {
-    if (count == 0 || line < first_line) first_line = line;
-    count += n;
-  }
-};
+using Count = MendedTally::Kind;
 
 }  // namespace
 
@@ -296,15 +279,15 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
 
     while (read_series_line(file, line)) {
       int L = 0;
-      if (passed_over(line, L)) continue;
+      if (reading::passed_over(line, L)) continue;
       DataLine d;
       if (!parse_line(line, d)) {
-        if (starts_compact_series(line, L)) {
+        if (reading::starts_compact_series(line, L)) {
           file.back();
           DATR(diag, file, rec, values);
           return;
         }
-        if (++text_lines > kMaxTextLines) diag.fatal(">> Sbr TRRW: Text over 20 lines");
+        if (++text_lines > reading::kMaxTextLines) diag.fatal(reading::kTooMuchText);
         if (open) pending_text.add(file.line_number());
         continue;
       }

@@ -255,17 +255,16 @@ void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
   };
 
   while (read_series_line(file, line)) {
-    const int L = LASTNB(line);
-    if (L <= 8) continue;
-    if (L == 14 && cols(line, 11, 14) != "9990") continue;
+    int L = 0;
+    if (reading::passed_over(line, L)) continue;
 
     if (!parse_index_line(line, d)) {
-      if (line[L - 1] == '~' || line[0] == '|') {
+      if (reading::starts_compact_series(line, L)) {
         file.back();
         DATR(diag, file, rec, values);
         return;
       }
-      if (++text_lines > 20) diag.fatal(">> Sbr TRRW: Text over 20 lines");
+      if (++text_lines > reading::kMaxTextLines) diag.fatal(reading::kTooMuchText);
       continue;
     }
 

@@ -23,15 +23,15 @@ struct MendedTally {
   struct Kind {
     long count = 0;
     long first_line = 0;
+    void add(long line, long n = 1) {
+      if (n <= 0) return;
+      if (count == 0 || line < first_line) first_line = line;
+      count += n;
+    }
   };
   std::array<Kind, kMendedKinds> kinds{};
 
-  void add(Mended what, long count, long line) {
-    Kind& k = kinds[static_cast<std::size_t>(what)];
-    if (count <= 0) return;
-    if (k.count == 0 || line < k.first_line) k.first_line = line;
-    k.count += count;
-  }
+  void add(Mended what, long count, long line) { kinds[static_cast<std::size_t>(what)].add(line, count); }
   const Kind& operator[](Mended what) const { return kinds[static_cast<std::size_t>(what)]; }
 };
 

@@ -8,6 +8,21 @@
 
 namespace velmar::datafiles::reading {
 
+// Text lines TRRW passes over before a series, and what it says past them.
+inline constexpr int kMaxTextLines = 20;
+inline constexpr const char* kTooMuchText = ">> Sbr TRRW: Text over 20 lines";
+
+// A line too short to be a data line, or a 14-column line that is not an
+// index end marker: the decade readers pass it over without a word. L is
+// set to the line's last significant column.
+inline bool passed_over(std::string& line, int& L) {
+  L = console::LASTNB(line);
+  return L <= 8 || (L == 14 && console::cols(line, 11, 14) != "9990");
+}
+
+// A line that is not a decade line but opens a compact series (L as above).
+inline bool starts_compact_series(const std::string& line, int L) { return line[L - 1] == '~' || line[0] == '|'; }
+
 // A read that delivers no series must not show the previous one.
 inline void no_series(SeriesRecord& rec) {
   rec.id = std::string(8, ' ');

@@ -18,14 +18,7 @@ Outcome write_new_file(const std::string& path, const std::string& bytes) {
   errno = 0;
   std::unique_ptr<console::LineFile> file = console::LineFile::create_new(path);
   if (!file) return errno == EEXIST ? Outcome::kNameTaken : Outcome::kFailed;
-  try {
-    file->write_raw(bytes);
-  } catch (...) {
-    // A signal mid-write: what was begun does not stay under the name.
-    file.reset();
-    std::remove(path.c_str());
-    throw;
-  }
+  file->write_raw(bytes);
   if (file->flush()) return Outcome::kWritten;
   // Part of a table is worse than none: the file is ours, so it goes.
   file.reset();

@@ -197,16 +197,15 @@ void legend(std::ostream& out, const SelectionSummary& s) {
 
 }  // namespace
 
-SelectionSummary summarise(const std::string& data_name, int first, int last, int target, int ns,
-                           const SeriesTable& rows, const DepthColumn& collection, const DepthColumn& selection,
-                           const SelectionStatus& status) {
+SelectionSummary summarise(const std::string& data_name, YearSpan span, int target, int ns, const SeriesTable& rows,
+                           const DepthColumn& collection, const DepthColumn& selection, const SelectionStatus& status) {
   SelectionSummary s;
   s.data_name = console::trimmed(data_name);
-  s.first = first;
-  s.last = last;
+  s.first = span.first;
+  s.last = span.last;
   s.target = target;
-  const int span = std::clamp(last - first + 1, 0, kMaxYears);
-  for (int pos = 1; pos <= span; ++pos) {
+  const int years = std::clamp(span.years(), 0, kMaxYears);
+  for (int pos = 1; pos <= years; ++pos) {
     s.collection.push_back(collection[pos]);
     s.selection.push_back(selection[pos]);
   }

@@ -32,11 +32,10 @@ struct SelectionSummary {
   int years() const { return static_cast<int>(collection.size()); }
 };
 
-// The summary of rows 1..ns over first..last; depths and status indexed as
-// the run's tables are (position y - first + 1, row number).
-SelectionSummary summarise(const std::string& data_name, int first, int last, int target, int ns,
-                           const SeriesTable& rows, const DepthColumn& collection, const DepthColumn& selection,
-                           const SelectionStatus& status);
+// The summary of rows 1..ns over the span; depths and status indexed as the
+// run's tables are (position in the span, row number).
+SelectionSummary summarise(const std::string& data_name, YearSpan span, int target, int ns, const SeriesTable& rows,
+                           const DepthColumn& collection, const DepthColumn& selection, const SelectionStatus& status);
 
 // CSV (RFC 4180 fields, LF line ends): a header line, then one line per year
 // (year,collection,selection,target) or per series

@@ -180,7 +180,7 @@ void run(Console& con) {
   // the re-scan of the new file reuses the series table.
   SelectionOutcome chosen;
   auto summary = [&] {
-    return summarise(data_name, tot.first, tot.last, p.target, tot.series, t.rows, chosen.collection, t.years.depth,
+    return summarise(data_name, tot.year_span(), p.target, tot.series, t.rows, chosen.collection, t.years.depth,
                      chosen.status);
   };
   try {

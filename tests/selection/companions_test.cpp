@@ -180,7 +180,8 @@ TEST(CompanionSummary, TakesTheRunsTablesInSeriesOrder) {
   SelectionStatus status('_');
   status[1] = 'L';
   status[2] = 'X';
-  const SelectionSummary s = summarise("data.rwl            ", 1600, 1709, 3, 2, rows, collection, selection, status);
+  const SelectionSummary s =
+      summarise("data.rwl            ", YearSpan{1600, 1709}, 3, 2, rows, collection, selection, status);
   EXPECT_EQ(s.data_name, "data.rwl");
   ASSERT_EQ(s.years(), 110);
   EXPECT_EQ(s.collection.front(), 1);
