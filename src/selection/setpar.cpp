@@ -24,7 +24,14 @@ void ask_weight(console::Console& con, std::string_view prompt, float fallback, 
 
 }  // namespace
 
-void SETPAR(console::Console& con, Parameters& p) {
+void SETPAR(console::Console& con, Parameters& p, const Parameters* given) {
+  if (given) {
+    p.target = given->target;
+    p.length_weight = given->length_weight;
+    p.corr_weight = given->corr_weight;
+    p.sens_weight = given->sens_weight;
+    return;
+  }
   p.target = 20;
   p.length_weight = kLengthDefault;
   p.corr_weight = kCorrDefault;

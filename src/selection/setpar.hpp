@@ -6,7 +6,8 @@
 namespace velmar::selection {
 
 // Starts from 20, 1.0, 1.5, 0.5 whatever p holds; leaves the include and
-// exclude lengths alone.
-void SETPAR(console::Console& con, Parameters& p);
+// exclude lengths alone. Values given beforehand are taken as they are,
+// without the menu.
+void SETPAR(console::Console& con, Parameters& p, const Parameters* given = nullptr);
 
 }  // namespace velmar::selection
