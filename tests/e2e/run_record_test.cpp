@@ -73,6 +73,61 @@ TEST(RunRecord, HoldsWhatTheRunWasGivenAndFound) {
   EXPECT_TRUE(python_reads(f.path() / "sel.LOG.json"));
 }
 
+// The years below the target, counted here from depth.csv, and the
+// closing statistics of the log.
+TEST(RunRecord, CountsTheYearsBelowTheTargetBeforeAndAfter) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  const Outcome r = f.run("", "select ca533.rwl -o sel.cmp --exclude-length 600 --target 25 --quiet");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  int before = 0, after = 0;
+  std::istringstream csv(r.file("sel.LOG.depth.csv"));
+  std::string line;
+  std::getline(csv, line);
+  while (std::getline(csv, line)) {
+    int year = 0, collection = 0, selection = 0, target = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%d,%d", &year, &collection, &selection, &target), 4) << line;
+    before += collection < 25;
+    after += selection < 25;
+  }
+  EXPECT_NE(before, after) << "the exclusion leaves years below the target";
+  const std::string json = r.file("sel.LOG.json");
+  EXPECT_NE(json.find("\"years_below_target_before\": " + std::to_string(before) +
+                      ", \"years_below_target_after\": " + std::to_string(after) + "}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"exclude_length\": 600}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"series\": 18, \"rings\": 16123,"), std::string::npos) << json;
+  EXPECT_NE(r.file("sel.LOG").find("  18 series,  16123 rings"), std::string::npos);
+}
+
+// Each reading warning of the log is one entry of the record, with the
+// log's count and first line, on every archive file.
+TEST(RunRecord, HoldsEveryReadingWarningOfTheLog) {
+  const std::regex warning(">> +([0-9]+) [^;]+; first at line +([0-9]+)");
+  int files_with_warnings = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(VELMAR_SOURCE_DIR) / "tests/data/itrdb")) {
+    if (e.path().extension() != ".rwl") continue;
+    Folder f;
+    f.copy_in(e.path(), "in.rwl");
+    const Outcome r = f.run("", "select in.rwl -o sel.cmp --target 5 --quiet");
+    if (!r.exists("sel.LOG.json")) continue;
+    const std::string log = r.file("sel.LOG");
+    const std::string json = r.file("sel.LOG.json");
+    int in_log = 0;
+    for (std::sregex_iterator m(log.begin(), log.end(), warning), end; m != end; ++m, ++in_log)
+      EXPECT_NE(json.find("\"count\": " + (*m)[1].str() + ", \"first_line\": " + (*m)[2].str() + "}"),
+                std::string::npos)
+          << e.path() << " " << m->str();
+    if (log.find(">> Only the first 600 series of the data file are used") != std::string::npos) ++in_log;
+    int in_json = 0;
+    for (std::size_t at = json.find("\"kind\""); at != std::string::npos; at = json.find("\"kind\"", at + 1)) ++in_json;
+    EXPECT_EQ(in_json, in_log) << e.path();
+    files_with_warnings += in_log > 0;
+  }
+  EXPECT_GE(files_with_warnings, 5);
+}
+
 // The dialogue's record says so; a run with every series needed has one; a
 // run that ends otherwise has none; a name taken keeps its file.
 TEST(RunRecord, EveryEndWithAResultHasOneAndNoneIsOverwritten) {
