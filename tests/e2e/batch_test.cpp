@@ -257,6 +257,13 @@ TEST(Batch, InterruptedItLeavesOnlyWholeFiles) {
   }
   EXPECT_GE(selected, 8);
   EXPECT_GT(not_run, 0);
+  // No run starts after the signal: the rows never started are the last
+  // ones, and there are many.
+  std::size_t first_unstarted = rows.size();
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (rows[i][2].empty() && first_unstarted == rows.size()) first_unstarted = i;
+  EXPECT_LT(first_unstarted, rows.size() - 100);
+  for (std::size_t i = first_unstarted; i < rows.size(); ++i) EXPECT_EQ(rows[i][2], "") << rows[i][0];
   for (const std::string& n : names_in(f.path() / "out")) EXPECT_NE(n[0], '.') << "a temporary left: " << n;
 }
 
