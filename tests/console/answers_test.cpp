@@ -4,6 +4,7 @@
 
 #include "console/files.hpp"
 #include "console/reply.hpp"
+#include "console/run_end.hpp"
 #include "console/stop.hpp"
 #include "console_fixture.hpp"
 
@@ -70,6 +71,13 @@ TEST_F(Answered, AnExistingNewFileIsReplacedOnlyWhenAllowed) {
   OPENFL(con, 2, name, 0, "?LSelected series");
   EXPECT_EQ(file_bytes(work_ / "out.cmp"), "mine\r\n") << "replaced only when the run places it";
   EXPECT_NE(con.unit(2).pending, nullptr);
+}
+
+// Exit status 2 is a usage error only: an internal error is a failed run.
+TEST(EndingStatus, IsOneForAnInternalError) {
+  const Ending e = ending_of(std::make_exception_ptr(std::runtime_error("broken")));
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.message, " >> Internal error: broken");
 }
 
 }  // namespace
