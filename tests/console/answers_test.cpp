@@ -28,6 +28,14 @@ TEST_F(Answered, AQuestionWithoutAnAnswerFailsAndReadsNothing) {
   EXPECT_EQ(screen(), "") << "no prompt shown";
 }
 
+TEST_F(Answered, ThePauseForACommandFailsAndReadsNothing) {
+  Console& con = console("ls\n");
+  const FileAnswers answers;
+  con.answers = &answers;
+  EXPECT_THROW(command_pause(con), Failure);
+  EXPECT_EQ(screen(), "");
+}
+
 TEST_F(Answered, TheFinalFormStillStops) {
   Console& con = console("");
   const FileAnswers answers;
