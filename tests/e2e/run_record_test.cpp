@@ -2,19 +2,27 @@
 // its closing statistics or with every series needed.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <functional>
 
 #include "run_support.hpp"
 
 namespace velmar::e2e {
 namespace {
 
-// The record with the lines that differ from run to run (the start, the
+// The record with the values that differ from run to run (the start, the
 // folder, the data file's time) set to a fixed text.
 std::string steady(std::string json) {
-  json = std::regex_replace(json, std::regex("\"started\": \"[0-9T:Z-]+\""), "\"started\": \"T\"");
-  json = std::regex_replace(json, std::regex("\"path\": \"[^\"]*/"), "\"path\": \"DIR/");
-  return std::regex_replace(json, std::regex("\"modified\": \"[0-9T:Z-]+\""), "\"modified\": \"T\"");
+  auto each_value = [&json](const std::string& key, const std::function<std::string(const std::string&)>& to) {
+    const std::string pattern = "\"" + key + "\": \"";
+    for (std::size_t at = json.find(pattern); at != std::string::npos; at = json.find(pattern, at + 1)) {
+      const std::size_t b = at + pattern.size(), e = json.find('"', b);
+      json.replace(b, e - b, to(json.substr(b, e - b)));
+    }
+  };
+  each_value("started", [](const std::string&) { return "T"; });
+  each_value("modified", [](const std::string&) { return "T"; });
+  each_value("path", [](const std::string& p) { return "DIR" + p.substr(p.rfind('/')); });
+  return json;
 }
 
 bool python_reads(const fs::path& file) {
@@ -104,7 +112,6 @@ TEST(RunRecord, CountsTheYearsBelowTheTargetBeforeAndAfter) {
 // Each reading warning of the log is one entry of the record, with the
 // log's count and first line, on every archive file.
 TEST(RunRecord, HoldsEveryReadingWarningOfTheLog) {
-  const std::regex warning(">> +([0-9]+) [^;]+; first at line +([0-9]+)");
   int files_with_warnings = 0;
   for (const auto& e : fs::directory_iterator(fs::path(VELMAR_SOURCE_DIR) / "tests/data/itrdb")) {
     if (e.path().extension() != ".rwl") continue;
@@ -115,10 +122,16 @@ TEST(RunRecord, HoldsEveryReadingWarningOfTheLog) {
     const std::string log = r.file("sel.LOG");
     const std::string json = r.file("sel.LOG.json");
     int in_log = 0;
-    for (std::sregex_iterator m(log.begin(), log.end(), warning), end; m != end; ++m, ++in_log)
-      EXPECT_NE(json.find("\"count\": " + (*m)[1].str() + ", \"first_line\": " + (*m)[2].str() + "}"),
-                std::string::npos)
-          << e.path() << " " << m->str();
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t first_at = line.find("; first at line");
+      if (!line.starts_with(">>") || first_at == std::string::npos) continue;
+      ++in_log;
+      const std::string count = std::to_string(std::stol(line.substr(2)));
+      const std::string first = std::to_string(std::stol(line.substr(first_at + 15)));
+      EXPECT_NE(json.find("\"count\": " + count + ", \"first_line\": " + first + "}"), std::string::npos)
+          << e.path() << " " << line;
+    }
     if (log.find(">> Only the first 600 series of the data file are used") != std::string::npos) ++in_log;
     int in_json = 0;
     for (std::size_t at = json.find("\"kind\""); at != std::string::npos; at = json.find("\"kind\"", at + 1)) ++in_json;
