@@ -242,6 +242,9 @@ void run(Console& con, const RunOptions& options) {
     return summarise(data_name, tot.year_span(), p.target, tot.series, t.rows, chosen.collection, t.years.depth,
                      chosen.status);
   };
+  // Without the menu between them, the copy pass's running count would
+  // overwrite the line of the time span.
+  if (con.answers) con.screen.end_line();
   try {
     SELDEP(con, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values, chosen);
   } catch (const console::Stop&) {
