@@ -245,7 +245,7 @@ TEST_P(SizeLimit, FirstFailedWriteStopsTheRunAndLeavesNothingPartial) {
   const LimitCase& c = GetParam();
   Folder f;
   f.copy_in(collections() / "long.rwl");
-  Child run(f.path(), Child::Options{c.limit, c.ignore_sigxfsz});
+  Child run(f.path(), Child::Options{c.limit, c.ignore_sigxfsz, {}});
   run.type(kLongRun);
   run.close_keyboard();
   const int status = run.finish();
@@ -402,6 +402,64 @@ TEST(OneName, TwoRunsNeverMix) {
             (std::set<std::string>{"ca533.rwl", "ORV.INI", "sel.cmp", "sel.cmq", "sel.LOG", "sel.LOG.depth.csv",
                                    "sel.LOG.series.csv", "sel.LOG.svg", "sel.LOH", "sel.LOH.depth.csv",
                                    "sel.LOH.series.csv", "sel.LOH.svg"}));
+}
+
+// Two runs given one name come to place their results at the same moment,
+// each waiting a while between its look at the name and its rename: one
+// result takes the name, the other the next free one, and each log names
+// the file its run really left.
+TEST(OneName, RunsPlacingAtOnceBothKeepTheirResultsWhole) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  const std::string expected = read_file(e2e_path("expected/ca533sel/ca533sel.cmp"));
+  Child::Options slow;
+  slow.environment = {{"VELMAR_TEST_PLACING_DELAY_MS", "500"}};
+
+  Child first(f.path(), slow);
+  first.type(through_files("ca533.rwl", "sel.cmp"));
+  ASSERT_TRUE(first.wait_for("Option or <CR> to proceed =>")) << first.screen();
+  Child second(f.path(), slow);
+  second.type(through_files("ca533.rwl", "sel.cmp") + "\n");  // yes to overwrite the placeholder
+  ASSERT_TRUE(second.wait_for("Option or <CR> to proceed =>")) << second.screen();
+  first.type("\n\n\n");
+  second.type("\n\n\n");
+  EXPECT_EQ(first.finish(), 0) << first.screen();
+  EXPECT_EQ(second.finish(), 0) << second.screen();
+
+  const std::string moved = ">> sel.cmp was taken by another file during the run; the new file is sel.cmq";
+  std::set<std::string> given;
+  for (const std::string log : {"sel.LOG", "sel.LOH"})
+    given.insert(last_line(read_file(f.path() / log)) == moved ? "sel.cmq" : "sel.cmp");
+  EXPECT_EQ(given, (std::set<std::string>{"sel.cmp", "sel.cmq"}));
+  EXPECT_EQ(read_file(f.path() / "sel.cmp"), expected);
+  EXPECT_EQ(read_file(f.path() / "sel.cmq"), expected);
+  EXPECT_EQ(names_in(f.path()).size(), 12u);  // both results and logs, six companions, data, ORV.INI
+}
+
+// A run killed outright (nothing can be cleaned then) leaves its temporary
+// and its placeholder; the next run given the name knows them by their
+// free locks, removes them and never meets the overwrite question.
+TEST(Leftovers, OfAKilledRunNeverChangeTheNextDialogue) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  {
+    Child killed(f.path());
+    killed.type(through_files("ca533.rwl", "ca533sel.cmp"));
+    ASSERT_TRUE(killed.wait_for("Option or <CR> to proceed =>")) << killed.screen();
+    killed.signal(SIGKILL);
+    killed.finish();
+  }
+  ASSERT_EQ(names_in(f.path()).size(), 5u) << "data, ORV.INI, log, placeholder and temporary";
+  EXPECT_TRUE(fs::is_empty(f.path() / "ca533sel.cmp"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a leftover is at least a second old
+
+  Outcome r = f.run("\nca533.rwl\n\n\nca533sel.cmp\n\n\n\n");
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen.find("Overwrite existing file?"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.file("ca533sel.cmp"), read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
+  EXPECT_EQ(r.names(),
+            (std::set<std::string>{"ca533.rwl", "ORV.INI", "ca533sel.cmp", "ca533sel.LOG", "ca533sel.LOH",
+                                   "ca533sel.LOH.depth.csv", "ca533sel.LOH.series.csv", "ca533sel.LOH.svg"}));
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ class Child {
   struct Options {
     rlim_t file_size_limit = RLIM_INFINITY;
     bool ignore_sigxfsz = true;
+    std::vector<std::pair<std::string, std::string>> environment;  // set in the child
   };
 
   Child(const fs::path& dir, Options opt) : Child(dir, opt, 0) {}
@@ -203,6 +204,7 @@ class Child {
       for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
       ::setenv("HOME", dir.c_str(), 1);
+      for (const auto& [name, value] : opt.environment) ::setenv(name.c_str(), value.c_str(), 1);
       std::signal(SIGPIPE, SIG_DFL);  // as from a shell
       std::signal(SIGXFSZ, opt.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
       rlimit lim{opt.file_size_limit, opt.file_size_limit};
