@@ -28,9 +28,25 @@ extern "C" void note_signal(int signal) {
   }
 }
 
+// Closed at the start, 0, 1 and 2 would be the first descriptors opened
+// (the wake pipe, the log): the keyboard would read the pipe and the
+// screen write into a file. Held on /dev/null, a closed keyboard is the
+// end of input and a closed screen takes what is written.
+void hold_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
 }  // namespace
 
 void install() {
+  hold_standard_descriptors();
   if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   // SIGPIPE: the reader of the screen went away (`velmar | head`); like a
   // hangup, the run ends cleanly rather than leave its temporary behind.

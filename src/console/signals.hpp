@@ -9,8 +9,10 @@
 
 namespace velmar::console::signals {
 
-// Installs the handlers (main only). A signal ignored when the program
-// started (nohup, a background job) stays ignored.
+// Installs the handlers (main only), before anything else is opened:
+// standard input, output and error closed at the start are first held on
+// /dev/null. A signal ignored when the program started (nohup, a
+// background job) stays ignored.
 void install();
 
 // Throws Interrupted when a signal has been noted, unless the run is

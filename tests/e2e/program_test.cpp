@@ -46,6 +46,31 @@ TEST(Start, SlashEndsWithStatusZero) {
   EXPECT_EQ(r.status, 0);
 }
 
+// Standard input closed (`velmar <&-`) is the end of input at once, also
+// with the screen closed too: no descriptor of the run's own takes their
+// places, so nothing is read back as a reply and no log is left.
+TEST(Start, ClosedStandardStreamsEndTheRunAtOnce) {
+  if (VELMAR_UNDER_SANITIZER) GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+  struct Closed {
+    const char* redirections;
+    bool screen_shown;
+  };
+  for (const Closed c : {Closed{"<&- > .screen 2>&1", true}, Closed{"<&- >&- 2>&-", false}}) {
+    SCOPED_TRACE(c.redirections);
+    Folder f;
+    f.copy_in(test_data("ca533.rwl"));
+    const std::string cmd = "cd '" + f.path().string() + "' && HOME='" + f.path().string() + "' timeout 10 '" +
+                            VELMAR_BINARY "' " + c.redirections;
+    const int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 1);
+    if (c.screen_shown) {
+      EXPECT_TRUE(read_file(f.path() / ".screen").ends_with(" >> End of input at the keyboard\r\n"));
+      fs::remove(f.path() / ".screen");
+    }
+    EXPECT_EQ(names_in(f.path()), (std::set<std::string>{"ca533.rwl", "ORV.INI"}));
+  }
+}
+
 // With the data file holding the last free descriptor, the empty reply for
 // the report cannot get its scratch file: an error report, not a stop.
 TEST(Start, ScratchFileThatCannotOpenEndsWithAnError) {
