@@ -141,6 +141,7 @@ int LineFile::peek(std::size_t k) {
     }
     if (buf_.size() < k + kReadAhead) buf_.resize(k + kReadAhead);
     while (tail_ <= k) {
+      signals::check();  // a file that never ends (or one long line) gives way at every block
       std::size_t got = std::fread(buf_.data() + tail_, 1, buf_.size() - tail_, f_);
       if (got == 0) {
         if (std::ferror(f_)) read_error_ = true;

@@ -33,7 +33,7 @@ Ending ending_of(std::exception_ptr end) {
   } catch (const Failure& failure) {
     return {1, failure.message, without_marker(failure.message)};
   } catch (const Interrupted& signal) {
-    return {128 + signal.signal, "", std::string("signal ") + signals::name(signal.signal)};
+    return {128 + signal.signal, "", "signal " + signals::name(signal.signal)};
   } catch (const std::exception& e) {
     const std::string message = std::string(" >> Internal error: ") + e.what();
     return {2, message, without_marker(message)};

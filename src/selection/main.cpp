@@ -48,9 +48,12 @@ int main(int argc, char** argv) {
   // The keyboard: a signal wakes a read that waits for a reply.
   console::signals::KeyboardInput keyboard_input(STDIN_FILENO);
   std::istream keyboard(&keyboard_input);
+  // The screen: a write that waits on it wakes for a signal too.
+  console::signals::ScreenOutput screen_output(STDOUT_FILENO);
+  std::ostream screen(&screen_output);
   int status = 0;
   {
-    console::Console con(std::cout, keyboard);
+    console::Console con(screen, keyboard);
     for (int i = 1; i < argc; ++i) con.args.emplace_back(argv[i]);
     con.getenv = [](const char* name) -> const char* { return std::getenv(name); };
     con.now = [] {
@@ -67,6 +70,6 @@ int main(int argc, char** argv) {
       status = console::end_run(con, console::ending_of(std::current_exception()));
     }
   }
-  std::cout.flush();
+  screen.flush();
   return status;
 }

@@ -178,7 +178,13 @@ INSTANTIATE_TEST_SUITE_P(AtEachMoment, Signals,
                                            SignalCase{"IntInTheCopyPass", SIGINT, Moment::InTheCopyPass, false},
                                            SignalCase{"TermInTheCopyPassReplacing", SIGTERM, Moment::InTheCopyPass,
                                                       true},
-                                           SignalCase{"HupInTheCopyPass", SIGHUP, Moment::InTheCopyPass, false}),
+                                           SignalCase{"HupInTheCopyPass", SIGHUP, Moment::InTheCopyPass, false},
+                                           SignalCase{"QuitAtAPrompt", SIGQUIT, Moment::AtAPrompt, false},
+                                           SignalCase{"Usr1AtAPrompt", SIGUSR1, Moment::AtAPrompt, false},
+                                           SignalCase{"Usr2AtAPromptReplacing", SIGUSR2, Moment::AtAPrompt, true},
+                                           SignalCase{"AlrmAtAPrompt", SIGALRM, Moment::AtAPrompt, false},
+                                           SignalCase{"XcpuAtAPrompt", SIGXCPU, Moment::AtAPrompt, false},
+                                           SignalCase{"VtalrmInTheCopyPass", SIGVTALRM, Moment::InTheCopyPass, false}),
                          [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
 
 // The screen read through a pipe whose reader goes away (`velmar | head`,
@@ -194,6 +200,47 @@ TEST(ScreenGone, EndsTheRunCleanly) {
   EXPECT_EQ(run.finish(), 128 + SIGPIPE);
   EXPECT_EQ(names_in(f.path()), (std::set<std::string>{"ca533.rwl", "ORV.INI", "sel.LOG"}));
   EXPECT_EQ(last_line(read_file(f.path() / "sel.LOG")), log_line("signal SIGPIPE"));
+}
+
+// The run waits on a screen nobody reads (a pager that does not read, a
+// stopped terminal): a signal still ends it cleanly, and at once.
+TEST(ScreenNotRead, SignalStillEndsTheRun) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  Child run(f.path());
+  run.type(through_files("ca533.rwl", "sel.cmp"));
+  ASSERT_TRUE(run.wait_for("Option or <CR> to proceed =>")) << run.screen();
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "?\n";  // the general information, again and again
+  run.type(many);
+  // Full: what waits in the pipe no longer grows.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::size_t before = 0;
+  while ((run.unread_screen() < 32768 || run.unread_screen() != before) && std::chrono::steady_clock::now() < end) {
+    before = run.unread_screen();
+    ::usleep(300000);
+  }
+  ASSERT_GE(run.unread_screen(), 32768u) << "the screen pipe never filled";
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.wait_unread(10), 128 + SIGTERM);
+  EXPECT_EQ(names_in(f.path()), (std::set<std::string>{"ca533.rwl", "ORV.INI", "sel.LOG"}));
+  EXPECT_EQ(last_line(read_file(f.path() / "sel.LOG")), log_line("signal SIGTERM"));
+}
+
+// A data file that never ends within a run's time (here a sparse file of a
+// tebibyte of NULs: one line without end) is read block by block, and
+// Ctrl-C stops the reading.
+TEST(EndlessDataFile, GivesWayToASignal) {
+  Folder f;
+  { std::ofstream make(f.path() / "endless.rwl"); }
+  fs::resize_file(f.path() / "endless.rwl", std::uintmax_t{1} << 40);
+  Child run(f.path());
+  run.type("\nendless.rwl\n");
+  ASSERT_TRUE(run.wait_for("Name of EXISTING INPUT file =>")) << run.screen();
+  ::usleep(500000);  // the reading has begun
+  run.signal(SIGINT);
+  EXPECT_EQ(run.finish(10), 128 + SIGINT) << run.screen();
+  EXPECT_EQ(names_in(f.path()), (std::set<std::string>{"endless.rwl", "ORV.INI"}));
 }
 
 // True when a process below `pid` runs `program`.

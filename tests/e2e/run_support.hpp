@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +176,26 @@ class Child {
   void signal(int sig) { ::kill(pid_, sig); }
   // As a terminal does: to the whole foreground process group.
   void signal_group(int sig) { ::kill(-pid_, sig); }
+
+  // What the program has written to the screen that the test has not read.
+  std::size_t unread_screen() const {
+    int n = 0;
+    ::ioctl(from_, FIONREAD, &n);
+    return static_cast<std::size_t>(n);
+  }
+
+  // Waits for the end without reading the screen; -1 when it does not end
+  // in time.
+  int wait_unread(int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) return -1;
+      ::usleep(1000);
+    }
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 
   // Reads the rest of the screen and waits for the end; -1 when it does not
   // end in time (it is then killed).
