@@ -382,9 +382,11 @@ TEST_P(Fifo, IsRefusedWithoutWaiting) {
 INSTANTIATE_TEST_SUITE_P(Roles, Fifo,
                          ::testing::Values(FifoCase{"DataFile", "pipe.rwl", "\npipe.rwl\n\n", 1,
                                                     "Cannot open file pipe.rwl" + std::string(32, ' ') +
+                                                        "\r\n>> pipe.rwl: Not a plain file"
                                                         "\r\nPause - Please enter a blank line"},
                                            FifoCase{"Report", "pipe.txt", "\nca533.rwl\n\npipe.txt\n\n", 1,
                                                     "Cannot open file pipe.txt" + std::string(32, ' ') +
+                                                        "\r\n>> pipe.txt: Not a plain file"
                                                         "\r\nPause - Please enter a blank line"},
                                            // As the colour file it counts as absent: colours off.
                                            FifoCase{"ColourFile", "ORV.INI",
