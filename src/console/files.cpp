@@ -251,6 +251,16 @@ void rewind_unit(Console& con, int unit) {
 
 void close_unit(Console& con, int unit) { disconnect(con, unit, false); }
 
+bool is_file_of_run(const Console& con, const std::string& path) {
+  const std::optional<FileId> id = file_id_of(path);
+  if (!id) return false;
+  for (const auto& [number, u] : con.units) {
+    if (u.file && !u.file->is_scratch() && u.file->id() == id) return true;
+    if (u.pending && u.pending->target_id() == *id) return true;
+  }
+  return false;
+}
+
 void delete_unit(Console& con, int unit) { disconnect(con, unit, true); }
 
 }  // namespace velmar::console

@@ -356,6 +356,19 @@ INSTANTIATE_TEST_SUITE_P(Spellings, SameFile,
                                            SameFileCase{"Report", "ca533.rwl", "ca533_report.txt", "ca533_report.txt"}),
                          [](const ::testing::TestParamInfo<SameFileCase>& p) { return std::string(p.param.name); });
 
+// The data file named as the colour file ($HOME/ORV.INI, here also the
+// current folder's): changing colours during the run leaves it whole.
+TEST(ColourFileAsDataFile, IsNeverWrittenOver) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"), "ORV.INI");
+  const std::string data = read_file(f.path() / "ORV.INI");
+  Outcome r = f.run("\nORV.INI\n\n\nsel.cmp\n~\nS\n\n\n\n");
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find("Screen color code"), std::string::npos);
+  EXPECT_EQ(r.file("ORV.INI"), data);
+  EXPECT_EQ(r.file("sel.cmp"), read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
+}
+
 // ---- FIFOs are not files: refused at once, never waited on ----------------
 
 struct FifoCase {
