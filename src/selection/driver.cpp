@@ -157,6 +157,12 @@ void run(Console& con) {
     tot.series = s.series;
     tot.rings = s.rings;
   }
+  // Nothing to select from (the wrong layout chosen, every value a marker,
+  // no file given): a failure, not a run that seems to succeed.
+  if (tot.series == 0) {
+    const std::string from = console::trimmed(report ? report_name : data_name);
+    throw console::Failure{" >> No series could be read from " + (from.empty() ? std::string("the data file") : from)};
+  }
   if (tot.span > kMaxYears)
     throw console::Stop{" >> The time span of " + std::to_string(tot.span) +
                         " years is more than the 4096 years the program can hold"};

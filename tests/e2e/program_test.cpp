@@ -71,6 +71,36 @@ TEST(Start, ClosedStandardStreamsEndTheRunAtOnce) {
   }
 }
 
+// A data file that gives no series (the wrong layout chosen, every value a
+// marker, no file at all) is a failure: no statistics of nothing, no
+// companions, no new file, and the log says why.
+TEST(NoSeries, EndsTheRunWithAFailure) {
+  struct Case {
+    const char* name;
+    std::string replies;
+    std::string from;
+  };
+  const Case cases[] = {
+      {"EveryValueAMarker", "\nmarkers.rwl\n\n\nsel.cmp\n", "markers.rwl"},
+      {"NoFileGiven", "\n\n\nsel.cmp\n", "the data file"},
+      {"ReportWithoutPartSeven", "\nca533.rwl\n\nca533.rwl\nsel.cmp\n", "ca533.rwl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder f;
+    f.copy_in(test_data("ca533.rwl"));
+    write_file(f.path() / "markers.rwl", "ABC01    1900  -9999\r\nABC02    1900  -9999\r\n");
+    Outcome r = f.run(c.replies + "\n\n\n");
+    const std::string message = "No series could be read from " + c.from;
+    EXPECT_EQ(r.status, 1) << r.screen;
+    EXPECT_TRUE(r.screen.ends_with(" >> " + message + "\r\n")) << r.screen;
+    EXPECT_EQ(r.screen.find("Time span"), std::string::npos);
+    EXPECT_EQ(last_line(r.file("sel.LOG")), ">> Run ended: " + message + "; no new file was written");
+    std::set<std::string> left = {"ca533.rwl", "markers.rwl", "ORV.INI", "sel.LOG"};
+    EXPECT_EQ(r.names(), left);
+  }
+}
+
 // With the data file holding the last free descriptor, the empty reply for
 // the report cannot get its scratch file: an error report, not a stop.
 TEST(Start, ScratchFileThatCannotOpenEndsWithAnError) {
