@@ -26,18 +26,20 @@ std::string through_files(const std::string& data, const std::string& new_name, 
   return "\n" + data + "\n\n" + report + "\n" + new_name + "\n";
 }
 
-// Collections from bench/make_capacity.py, written once per process.
+// Collections from bench/make_capacity.py, written once per process and
+// removed when it ends.
 const fs::path& collections() {
-  static Folder* dir = [] {
-    auto* f = new Folder;
+  static const Folder dir;
+  static const bool made = [] {
     const std::string script = (fs::path(VELMAR_SOURCE_DIR) / "bench/make_capacity.py").string();
     for (const std::string opts : {"--long --name long", "--series 2 --years 4097 --name len4097"}) {
-      const std::string cmd = "python3 '" + script + "' " + opts + " '" + f->path().string() + "' >/dev/null";
+      const std::string cmd = "python3 '" + script + "' " + opts + " '" + dir.path().string() + "' >/dev/null";
       if (std::system(cmd.c_str()) != 0) throw std::runtime_error(cmd);
     }
-    return f;
+    return true;
   }();
-  return dir->path();
+  (void)made;
+  return dir.path();
 }
 
 // The long capacity collection with a target of 400: the copy pass writes
