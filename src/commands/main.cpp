@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <ctime>
 #include <iostream>
 #include <string>
@@ -31,8 +33,11 @@ int main(int argc, char** argv) {
   context.arguments.assign(args.begin() + 1, args.end());
   std::ios::sync_with_stdio(false);
   velmar::console::signals::install();
+  // The screen: a write that waits on it wakes for a signal too.
+  velmar::console::signals::ScreenOutput screen_output(STDOUT_FILENO);
+  std::ostream screen(&screen_output);
   const int status =
-      cl.command == Command::Select ? run_select(cl, context, std::cout, std::cerr) : run_dialogue(cl, context);
-  std::cout.flush();
+      cl.command == Command::Select ? run_select(cl, context, screen, std::cerr) : run_dialogue(cl, context, screen);
+  screen.flush();
   return status;
 }

@@ -43,21 +43,11 @@ class NullBuffer final : public std::streambuf {
 
 }  // namespace
 
-std::string default_log_name(const std::string& new_file) {
-  const std::size_t slash = new_file.rfind('/');
-  const std::size_t base_at = slash == std::string::npos ? 0 : slash + 1;
-  // Within the dialogue's 20 characters and with no point in a folder's
-  // name, its own rule (which also advances a taken name) gives this name.
-  if (new_file.size() <= 20 && new_file.find('.') >= base_at) return "";
-  const std::string base = new_file.substr(base_at);
-  return new_file.substr(0, base_at) + base.substr(0, base.find('.')) + ".LOG";
-}
-
-int run_dialogue(const CommandLine& cl, const RecordContext& context) {
+int run_dialogue(const CommandLine& cl, const RecordContext& context, std::ostream& screen) {
   // The keyboard: a signal wakes a read that waits for a reply.
   console::signals::KeyboardInput keyboard_input(STDIN_FILENO);
   std::istream keyboard(&keyboard_input);
-  console::Console con(std::cout, keyboard);
+  console::Console con(screen, keyboard);
   con.args = cl.names;
   con.getenv = [](const char* name) -> const char* { return std::getenv(name); };
   con.now = local_now;
@@ -86,7 +76,7 @@ int run_select(const CommandLine& cl, const RecordContext& context, std::ostream
 
   selection::RunOptions options;
   options.parameters = &cl.settings.params;
-  options.log_name = cl.log.empty() ? default_log_name(cl.new_file) : cl.log;
+  options.log_name = cl.log;
   bool selected = false;
   options.finished = [&](console::Console& c, selection::RunFacts& facts) {
     // Nothing selected from nothing is no success for a script.

@@ -1,9 +1,16 @@
 #include "console/colours.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
+#include "console/files.hpp"
 #include "console/reply.hpp"
 #include "console/text.hpp"
 
@@ -47,9 +54,25 @@ std::vector<std::string> colour_file_paths(const Console& con) {
   return paths;
 }
 
+bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// A P value: nine digits, or nine NULs (colours off).
+bool sound_digits(std::string_view value) {
+  const std::string_view nine = value.substr(0, 9);
+  return std::all_of(nine.begin(), nine.end(), digit) || nine == std::string_view("\0\0\0\0\0\0\0\0\0", 9);
+}
+
+// A field given in full: anything in its first two places, then "[a;3f;4bm".
+bool sound_field(std::string_view v) {
+  return v.size() >= kColourField && v[2] == '[' && digit(v[3]) && v[4] == ';' && v[5] == '3' && digit(v[6]) &&
+         v[7] == ';' && v[8] == '4' && digit(v[9]) && v[10] == 'm';
+}
+
 // Reads at most three records; a P record rebuilds everything and ends the
-// reading. False when the file holds no record at all: an empty colour
-// file (left by a full disk) counts as absent, so that it is written again.
+// reading. False when the file holds no record at all (an empty colour
+// file, left by a full disk), a P record that is cut or malformed, or a
+// field given in full that leaves no colour: the file counts as absent,
+// and is written again.
 bool read_colour_file(LineFile& file, ColourRecord& c) {
   std::string line;
   int records = 0;
@@ -57,6 +80,7 @@ bool read_colour_file(LineFile& file, ColourRecord& c) {
     ++records;
     const char key = col(line, 1);
     const std::string value = cols(line, 2, 1 + static_cast<int>(kColourField));
+    if (key == 'P' && !sound_digits(value)) return false;
     if (key == 'P') {
       c.text = from_digits('+', value[0], value[1], value[2]);
       c.typing = from_digits(' ', value[3], value[4], value[5]);
@@ -68,24 +92,57 @@ bool read_colour_file(LineFile& file, ColourRecord& c) {
     if (key == 'T') c.typing = value;
     if (key == 'X') c.restore = value;
   }
+  // What a field given in full left must be a colour, or off.
+  for (const std::string* f : {&c.text, &c.typing, &c.restore})
+    if (ColourRecord::on(*f) && !sound_field(*f)) return false;
   return records > 0;
 }
 
+// The colour file is replaced in one rename of a whole new file: a run
+// starting meanwhile reads the old one or the new one, never a part, and a
+// write that fails leaves the old one as it was. A link is followed.
+bool replace_colour_file(const std::string& path, const std::vector<Item>& digits) {
+  std::string target = path;
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::error_code ec;
+    target = std::filesystem::canonical(path, ec).string();
+    if (ec) return false;
+  }
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return false;  // only a plain file is replaced
+  const std::filesystem::path t(target);
+  std::string temp = (t.parent_path().empty() ? std::filesystem::path(".") : t.parent_path()) /
+                     ("." + t.filename().string() + ".XXXXXX");
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  mode_t mode = 0;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode = ::umask(0);
+    ::umask(mode);
+    mode = 0666 & ~mode;
+  }
+  ::fchmod(fd, mode);
+  std::unique_ptr<LineFile> file = LineFile::adopt(fd, temp);
+  if (file) write_list(*file, "'P', 9(A)", digits);
+  const bool whole = file && file->sync();
+  file.reset();
+  if (!whole || ::rename(temp.c_str(), target.c_str()) != 0) ::unlink(temp.c_str());
+  return true;  // tried: a failure keeps the file there was
+}
+
 void write_colour_file(Console& con, char scheme) {
+  const ColourRecord& c = con.colours;
+  std::vector<Item> digits;
+  for (const std::string* f : {&c.text, &c.typing, &c.restore})
+    for (int k : {3, 6, 9}) digits.push_back(std::string(1, scheme == 'X' ? kNul : (*f)[k]));
   for (const std::string& path : colour_file_paths(con)) {
-    std::unique_ptr<LineFile> file = LineFile::create_or_replace(path);
-    if (!file) continue;
-    const ColourRecord& c = con.colours;
-    std::vector<Item> digits;
-    for (const std::string* f : {&c.text, &c.typing, &c.restore})
-      for (int k : {3, 6, 9}) digits.push_back(std::string(1, scheme == 'X' ? kNul : (*f)[k]));
-    write_list(*file, "'P', 9(A)", digits);
-    // One that could not be written whole is not left behind half-empty.
-    if (!file->flush()) {
-      file.reset();
-      std::remove(path.c_str());
-    }
-    return;
+    // Never written over a file of the run (a data file named ORV.INI).
+    if (is_file_of_run(con, path)) continue;
+    if (replace_colour_file(path, digits)) return;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "console/files.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,7 @@ namespace velmar::console {
 
 namespace {
 
-constexpr std::size_t kWorkingName = 40;
+constexpr std::size_t kWorkingName = 40;  // grows for a longer name
 constexpr std::size_t kDefaultNameField = 20;
 
 enum class OpenMode { Existing, New, Replace };
@@ -57,6 +59,28 @@ bool is_input_of_run(const Console& con, int unit, const std::string& path) {
   return false;
 }
 
+// Why a name was refused: the system's reason, or, for what is refused
+// here because only plain files are opened (a FIFO, a device), ours.
+std::string refusal_reason(const std::string& path, int error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "Not a plain file";
+  }
+  return std::strerror(error);
+}
+
+void say_why(Console& con, const std::string& path, int error) {
+  write(con.screen, "A", " >> " + path + ": " + refusal_reason(path, error));
+}
+
+// Only a plain file that is there can be overwritten; for a missing or
+// read-only folder, a dangling link or a folder the user needs another name.
+bool overwriting_can_help(const std::string& path, int error) {
+  struct stat st {};
+  return error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void connect_scratch(Console& con, int unit) {
   Unit& u = con.unit(unit);
   u.pending.reset();
@@ -93,10 +117,10 @@ std::string name_for_blank(Console& con, int unit) {
   }
 }
 
-// Opens the squeezed working name on the unit; a blank name is asked for
+// Opens the working name, as typed, on the unit; a blank name is asked for
 // and written back into the working name. A new file is refused when it is
-// one of the run's inputs.
-Opened open_named(Console& con, int unit, std::string& working, OpenMode mode) {
+// one of the run's inputs. `error` says why an open failed.
+Opened open_named(Console& con, int unit, std::string& working, OpenMode mode, int& error) {
   std::string path = trimmed(working);
   if (path.empty()) {
     path = name_for_blank(con, unit);
@@ -105,7 +129,10 @@ Opened open_named(Console& con, int unit, std::string& working, OpenMode mode) {
   Unit& u = con.unit(unit);
   if (mode == OpenMode::Existing) {
     std::unique_ptr<LineFile> f = LineFile::open_existing(path);
-    if (!f) return Opened::No;
+    if (!f) {
+      error = errno;
+      return Opened::No;
+    }
     u.pending.reset();
     u.file = std::move(f);
     return Opened::Yes;
@@ -116,42 +143,49 @@ Opened open_named(Console& con, int unit, std::string& working, OpenMode mode) {
   }
   std::unique_ptr<LineFile> f;
   std::unique_ptr<NewFile> pending = mode == OpenMode::New ? NewFile::create(path, f) : NewFile::replace(path, f);
-  if (!pending) return Opened::No;
+  if (!pending) {
+    error = errno;
+    return Opened::No;
+  }
   u.pending.reset();
   u.file = std::move(f);
   u.pending = std::move(pending);
   return Opened::Yes;
 }
 
-// The caller's name field follows the name finally given, so that the log
-// and its header name the file that was really written. False when the
-// name given is one of the run's inputs: the dialogue starts again.
-bool create_output(Console& con, int unit, std::string& working, std::string& name) {
-  Opened opened = open_named(con, unit, working, OpenMode::New);
+// The caller's name field (`field` characters, longer for a longer name)
+// follows the name finally given, so that the log and its header name the
+// file that was really written. False when the name given is one of the
+// run's inputs: the dialogue starts again.
+bool create_output(Console& con, int unit, std::string& working, std::string& name, std::size_t field) {
+  int error = 0;
+  Opened opened = open_named(con, unit, working, OpenMode::New, error);
   for (;;) {
     if (opened == Opened::Yes) return true;
     if (opened == Opened::IsInput) return false;
-    write(con.screen, "' Cannot open new file ', A, I6", trimmed(working), unit);
-    write(con.screen, "A", " Overwrite existing file or give new file name");
-    std::string answer(1, ' ');
-    ASKRPL(con, "Overwrite existing file?  <Y>/N", answer);
-    if (answer[0] == 'N') {
-      ASKRPL(con, "$  ... Name of NEW file to create", working);
-      name = fixed(working, name.size());
-      SQUEEZ(working);
+    const std::string path = trimmed(working);
+    write(con.screen, "' Cannot open new file ', A, I6", path, unit);
+    say_why(con, path, error);
+    bool overwrite = false;
+    if (overwriting_can_help(path, error)) {
+      write(con.screen, "A", " Overwrite existing file or give new file name");
+      std::string answer(1, ' ');
+      ASKRPL(con, "Overwrite existing file?  <Y>/N", answer);
+      overwrite = answer[0] != 'N';
+    }
+    if (!overwrite) {
+      ASKRPL(con, "$  ... Name of NEW file to create", working, ReplyField::Grows);
+      name = fit(working, field);
       const bool blank = trimmed(working).empty();
       // The new name is a new file too: an existing one is offered for
       // overwriting again, never replaced unasked.
-      opened = open_named(con, unit, working, OpenMode::New);
-      if (blank) name = fixed(working, name.size());
+      opened = open_named(con, unit, working, OpenMode::New, error);
+      if (blank) name = fit(working, field);
       continue;
     }
-    SQUEEZ(working);
-    opened = open_named(con, unit, working, OpenMode::Replace);
+    opened = open_named(con, unit, working, OpenMode::Replace, error);
   }
 }
-
-std::string reason() { return std::strerror(errno); }
 
 // The question's answer given beforehand, as if typed into the working name.
 const std::string& answer_for(const FileAnswers& a, std::string_view act) {
@@ -163,17 +197,15 @@ const std::string& answer_for(const FileAnswers& a, std::string_view act) {
 // The new file without the overwrite dialogue: an existing file is replaced
 // only when the answers allow it, and every refusal ends the run.
 void create_answered_output(Console& con, int unit, std::string& working) {
-  errno = 0;
-  Opened opened = open_named(con, unit, working, OpenMode::New);
+  int error = 0;
+  Opened opened = open_named(con, unit, working, OpenMode::New, error);
   const std::string path = trimmed(working);
-  if (opened == Opened::No && errno == EEXIST && con.answers->overwrite) {
-    errno = 0;
-    opened = open_named(con, unit, working, OpenMode::Replace);
-  } else if (opened == Opened::No && errno == EEXIST) {
+  if (opened == Opened::No && error == EEXIST && con.answers->overwrite && overwriting_can_help(path, error))
+    opened = open_named(con, unit, working, OpenMode::Replace, error);
+  else if (opened == Opened::No && error == EEXIST && overwriting_can_help(path, error))
     throw Failure{" >> " + path + " exists; --overwrite replaces it"};
-  }
   if (opened == Opened::IsInput) throw Failure{" >> " + path + " is an input file of this run"};
-  if (opened == Opened::No) throw Failure{" >> Cannot create " + path + ": " + reason()};
+  if (opened == Opened::No) throw Failure{" >> Cannot create " + path + ": " + refusal_reason(path, error)};
 }
 
 // OPENFL's questions answered beforehand: nothing is shown or asked. The
@@ -181,7 +213,7 @@ void create_answered_output(Console& con, int unit, std::string& working) {
 // a field, and a name cut or closed up would open another file.
 void open_answered(Console& con, int unit, std::string& name, std::string_view act) {
   std::string working = answer_for(*con.answers, act);
-  name = fixed(working, name.size());
+  name = fit(working, name.size());
   if (working.empty()) {
     connect_scratch(con, unit);
     return;
@@ -190,9 +222,9 @@ void open_answered(Console& con, int unit, std::string& name, std::string_view a
     create_answered_output(con, unit, working);
     return;
   }
-  errno = 0;
-  if (open_named(con, unit, working, OpenMode::Existing) != Opened::Yes)
-    throw Failure{" >> Cannot open " + trimmed(working) + ": " + (errno ? reason() : "not a plain file")};
+  int error = 0;
+  if (open_named(con, unit, working, OpenMode::Existing, error) != Opened::Yes)
+    throw Failure{" >> Cannot open " + trimmed(working) + ": " + refusal_reason(trimmed(working), error)};
   if (act == "?N") return;
   con.unit(unit).format_code = code::Unknown;
   if (con.format_dialog) con.format_dialog(con, unit);
@@ -224,23 +256,26 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
     open_answered(con, unit, name, act);
     return;
   }
-  std::string working(kWorkingName, ' ');
+  const std::size_t field = name.size();
   for (;;) {
     write(con.screen, "/, 1X, A", role);
-    BLANKS(working);
-    ASKRPL(con, output ? "$ ... Name  of  NEW  OUTPUT  file" : "$ ... Name of EXISTING INPUT file", working);
-    name = fixed(working, name.size());
+    std::string working(kWorkingName, ' ');
+    ASKRPL(con, output ? "$ ... Name  of  NEW  OUTPUT  file" : "$ ... Name of EXISTING INPUT file", working,
+           ReplyField::Grows);
+    name = fit(working, field);
     if (working[0] == ' ') {
       connect_scratch(con, unit);
       return;
     }
-    SQUEEZ(working);
+    // The name is opened as typed, blanks inside it and all.
     if (output) {
-      if (create_output(con, unit, working, name)) return;
+      if (create_output(con, unit, working, name, field)) return;
       continue;
     }
-    if (open_named(con, unit, working, OpenMode::Existing) != Opened::Yes) {
+    int error = 0;
+    if (open_named(con, unit, working, OpenMode::Existing, error) != Opened::Yes) {
       write(con.screen, "' Cannot open file ', A", working);
+      say_why(con, trimmed(working), error);
       command_pause(con);
       continue;
     }
@@ -264,6 +299,16 @@ void rewind_unit(Console& con, int unit) {
 }
 
 void close_unit(Console& con, int unit) { disconnect(con, unit, false); }
+
+bool is_file_of_run(const Console& con, const std::string& path) {
+  const std::optional<FileId> id = file_id_of(path);
+  if (!id) return false;
+  for (const auto& [number, u] : con.units) {
+    if (u.file && !u.file->is_scratch() && u.file->id() == id) return true;
+    if (u.pending && u.pending->target_id() == *id) return true;
+  }
+  return false;
+}
 
 void delete_unit(Console& con, int unit) { disconnect(con, unit, true); }
 

@@ -17,4 +17,8 @@ void rewind_unit(Console& con, int unit);
 void close_unit(Console& con, int unit);
 void delete_unit(Console& con, int unit);  // closes the unit and deletes its file
 
+// True when the name leads to a file the run has open (an input, the log,
+// the new file or the file its name holds), however it is spelled.
+bool is_file_of_run(const Console& con, const std::string& path);
+
 }  // namespace velmar::console

@@ -1,6 +1,7 @@
 #include "console/lines.hpp"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,7 @@ int LineFile::peek(std::size_t k) {
     }
     if (buf_.size() < k + kReadAhead) buf_.resize(k + kReadAhead);
     while (tail_ <= k) {
+      signals::check();  // a file that never ends (or one long line) gives way at every block
       std::size_t got = std::fread(buf_.data() + tail_, 1, buf_.size() - tail_, f_);
       if (got == 0) {
         if (std::ferror(f_)) read_error_ = true;
@@ -271,6 +273,19 @@ void LineFile::write_raw(std::string_view bytes) {
 bool LineFile::flush() {
   if (writing_ && std::fflush(f_) != 0) write_failed();
   return !write_failed_;
+}
+
+void LineFile::begin_line() {
+  if (!write_failed_) return;
+  ::__fpurge(f_);
+  const int fd = ::fileno(f_);
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end < 0) return;
+  seek_to(static_cast<long>(end));
+  writing_ = true;
+  char last = '\n';
+  if (end > 0 && ::pread(fd, &last, 1, end - 1) != 1) return;
+  if (last != '\n') std::fwrite("\r\n", 1, 2, f_);
 }
 
 bool LineFile::sync() {

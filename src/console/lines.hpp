@@ -90,6 +90,10 @@ class LineFile final : public LineSource, public RecordSink {
   bool flush();
   // flush(), then onto the disk itself.
   bool sync();
+  // After a failed write the file may end inside a record: what is still
+  // held back is dropped and, unless the file ends with a line end, one is
+  // written, so that the next record begins a line of its own.
+  void begin_line();
   // From now on the first write that fails stops the run: it throws the
   // Failure " >> The file NAME could not be written completely". An empty
   // name turns this off (the end of the run, which must not throw).

@@ -28,7 +28,7 @@ LineFile& Console::file(int n) {
   return *u.file;
 }
 
-void ASKRPL(Console& con, std::string_view prompt, std::string& reply) {
+void ASKRPL(Console& con, std::string_view prompt, std::string& reply, ReplyField kind) {
   if (reply.empty()) reply = " ";
   const int n = LASTNB(prompt);
   const char marker = prompt.empty() ? ' ' : prompt[0];
@@ -49,7 +49,7 @@ void ASKRPL(Console& con, std::string_view prompt, std::string& reply) {
     con.screen.before_read();
     std::string line = con.keyboard.read_line();
     con.screen.after_read();
-    reply = fixed(line, reply.size());
+    reply = kind == ReplyField::Grows ? fit(line, reply.size()) : fixed(line, reply.size());
 
     if (ColourRecord::on(con.colours.text)) write(con.screen, "A", con.colours.text);
 

@@ -11,8 +11,10 @@ namespace velmar::console {
 // Shows the prompt (markers: "|" blank line first, "$" keep the reply's
 // case, "/" final message and stop), reads the reply into the field (its
 // length is kept), handles the universal replies / ~ ? and the reverse
-// apostrophe, and returns an ordinary reply.
-void ASKRPL(Console& con, std::string_view prompt, std::string& reply);
+// apostrophe, and returns an ordinary reply. A field that grows takes a
+// longer reply whole (file names); any other is cut to its length.
+enum class ReplyField { Fixed, Grows };
+void ASKRPL(Console& con, std::string_view prompt, std::string& reply, ReplyField kind = ReplyField::Fixed);
 
 // The pause for an operating-system command.
 void command_pause(Console& con);

@@ -33,7 +33,7 @@ Ending ending_of(std::exception_ptr end) {
   } catch (const Failure& failure) {
     return {1, failure.message, without_marker(failure.message)};
   } catch (const Interrupted& signal) {
-    return {128 + signal.signal, "", std::string("signal ") + signals::name(signal.signal)};
+    return {128 + signal.signal, "", "signal " + signals::name(signal.signal)};
   } catch (const std::exception& e) {
     const std::string message = std::string(" >> Internal error: ") + e.what();
     return {1, message, without_marker(message)};  // a failed run: 2 is for usage errors
@@ -53,14 +53,19 @@ int end_run(Console& con, const Ending& ending) {
 
   con.screen.end_line();
   if (!ending.message.empty()) con.screen.raw(ending.message + "\r\n");
-  if (!ending.reason.empty() && con.run_log) write(*con.run_log, "A", run_ended_line(ending.reason));
 
-  // A new file still pending was not placed: it goes, with its placeholder.
+  // A new file still pending was not placed: it goes, with its placeholder
+  // (on a full disk that also makes room for the log's last line).
   for (auto& [number, unit] : con.units)
     if (unit.pending) {
       unit.pending.reset();
       unit.file.reset();
     }
+  if (!ending.reason.empty() && con.run_log) {
+    for (auto& [number, unit] : con.units)
+      if (unit.file && static_cast<RecordSink*>(unit.file.get()) == con.run_log) unit.file->begin_line();
+    write(*con.run_log, "A", run_ended_line(ending.reason));
+  }
   // A file that could not be written whole (a full disk) is no success.
   for (auto& [number, unit] : con.units) {
     if (unit.file && !unit.file->is_scratch() && !unit.file->flush()) {

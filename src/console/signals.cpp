@@ -1,11 +1,16 @@
 #include "console/signals.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <string>
+#include <vector>
 
 #include "console/stop.hpp"
 
@@ -28,13 +33,40 @@ extern "C" void note_signal(int signal) {
   }
 }
 
+// Closed at the start, 0, 1 and 2 would be the first descriptors opened
+// (the wake pipe, the log): the keyboard would read the pipe and the
+// screen write into a file. Held on /dev/null, a closed keyboard is the
+// end of input and a closed screen takes what is written.
+void hold_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+// Every signal whose default ends the process and that comes from outside
+// it. SIGPIPE: the reader of the screen went away (`velmar | head`); like
+// a hangup, the run ends cleanly rather than leave its temporary behind.
+// The faults of the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT, SIGTRAP, SIGSYS) keep their defaults: a run that met one cannot
+// go on to an orderly end.
+std::vector<int> ending_signals() {
+  std::vector<int> list = {SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                           SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) list.push_back(s);
+  return list;
+}
+
 }  // namespace
 
 void install() {
+  hold_standard_descriptors();
   if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
-  // SIGPIPE: the reader of the screen went away (`velmar | head`); like a
-  // hangup, the run ends cleanly rather than leave its temporary behind.
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (int s : ending_signals()) {
     struct sigaction old {};
     ::sigaction(s, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;
@@ -55,14 +87,10 @@ void check() {
 
 void ending() { g_ending = 1; }
 
-const char* name(int signal) {
-  switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGPIPE: return "SIGPIPE";
-    default: return "unknown";
-  }
+std::string name(int signal) {
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+  if (const char* abbreviation = ::sigabbrev_np(signal)) return std::string("SIG") + abbreviation;
+  return "signal " + std::to_string(signal);
 }
 
 CommandRunning::CommandRunning() {
@@ -101,6 +129,54 @@ KeyboardInput::int_type KeyboardInput::underflow() {
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return traits_type::eof();
   }
+}
+
+ScreenOutput::ScreenOutput(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+
+ScreenOutput::~ScreenOutput() { sync(); }
+
+ScreenOutput::int_type ScreenOutput::overflow(int_type c) {
+  if (sync() != 0) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int ScreenOutput::sync() {
+  const bool sent = send(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  setp(buf_, buf_ + sizeof buf_);
+  return sent ? 0 : -1;
+}
+
+bool ScreenOutput::send(const char* p, std::size_t n) {
+  using Clock = std::chrono::steady_clock;
+  while (n > 0) {
+    // The wake pipe stays readable once a signal is noted: from then on
+    // only the screen is waited for, and not for long.
+    const bool noted = g_signal != 0;
+    int timeout = -1;
+    if (noted) {
+      if (!giving_up_) giving_up_ = Clock::now() + std::chrono::milliseconds(500);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*giving_up_ - Clock::now()).count();
+      if (left <= 0) return true;  // the screen takes nothing: what is left is dropped
+      timeout = static_cast<int>(left);
+    }
+    pollfd fds[2] = {{fd_, POLLOUT, 0}, {g_wake[0], POLLIN, 0}};
+    const int ready = ::poll(fds, !noted && g_wake[0] >= 0 ? 2 : 1, timeout);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0 || fds[0].revents == 0) continue;
+    // At most what a pipe takes at once without waiting.
+    const ssize_t wrote = ::write(fd_, p, std::min<std::size_t>(n, PIPE_BUF));
+    if (wrote > 0) {
+      p += wrote;
+      n -= static_cast<std::size_t>(wrote);
+    } else if (wrote < 0 && errno != EINTR && errno != EAGAIN) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace velmar::console::signals

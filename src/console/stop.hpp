@@ -39,7 +39,7 @@ inline Failure not_written(const std::string& name) {
   return Failure{" >> The file " + name + " could not be written completely"};
 }
 
-// SIGINT, SIGTERM, SIGHUP or SIGPIPE arrived: exit status 128 + the signal number.
+// A signal that ends the run arrived: exit status 128 + the signal number.
 struct Interrupted {
   int signal;
 };

@@ -38,6 +38,10 @@ void SQUEEZ(std::string& text) {
 
 void BLANKS(std::string& text) { std::fill(text.begin(), text.end(), ' '); }
 
+std::string fit(std::string_view name, std::size_t len) {
+  return fixed(name, std::max(len, static_cast<std::size_t>(LASTNB(name))));
+}
+
 std::string fixed(std::string_view text, std::size_t len) {
   std::string out(text.substr(0, std::min(len, text.size())));
   out.resize(len, ' ');

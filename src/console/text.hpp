@@ -29,6 +29,10 @@ void BLANKS(std::string& text);
 // The text cut or blank-padded to exactly len characters.
 std::string fixed(std::string_view text, std::size_t len);
 
+// A name in a field of len characters: blank-padded to len, or, when it is
+// longer, whole (through its last non-blank): a name is never cut.
+std::string fit(std::string_view name, std::size_t len);
+
 // Columns from..to (1-based, inclusive) of a line; columns past the end of
 // the line read as blanks, so the result is always to-from+1 long.
 std::string cols(std::string_view line, int from, int to);

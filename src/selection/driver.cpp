@@ -83,12 +83,15 @@ void introduction(Console& con) {
 }  // namespace
 
 std::string log_name_for(const std::string& new_name, int& letter_at) {
-  std::size_t point = new_name.find('.');
-  int base = point == std::string::npos ? console::LASTNB(std::string_view(new_name)) : static_cast<int>(point);
-  std::string name = console::fixed(new_name.substr(0, static_cast<std::size_t>(base)) + ".LOG", kNameLength);
-  // Past 16 characters ".LOG" is cut; the last character of the name advances.
-  letter_at = std::min(base + 4, kNameLength);
-  return name;
+  // In the new file's folder, named from its own name: the last path
+  // component up to its first point (a point it begins with is its own).
+  const std::string path = console::trimmed(new_name);
+  const std::size_t slash = path.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t point = path.find('.', start + 1);
+  const std::string name = path.substr(0, point == std::string::npos ? path.size() : point) + ".LOG";
+  letter_at = static_cast<int>(name.size());  // the last letter advances when the name is taken
+  return console::fit(name, kNameLength);
 }
 
 std::unique_ptr<LineFile> open_log(Console& con, const std::string& new_name, std::string& log_name) {
@@ -96,9 +99,13 @@ std::unique_ptr<LineFile> open_log(Console& con, const std::string& new_name, st
   log_name = log_name_for(new_name, at);
   for (int tries = 1;; ++tries) {
     write(con.screen, "' Opening log file ', A", log_name);
-    if (auto log = LineFile::create_new(console::trimmed(log_name))) return log;
-    if (tries == 26)
-      throw console::Stop{" >> No log file could be created; the last name tried was " + console::trimmed(log_name)};
+    const std::string path = console::trimmed(log_name);
+    if (auto log = LineFile::create_new(path)) return log;
+    // Only a name that is taken is worth another letter.
+    const int error = errno;
+    if (tries == 26 || error != EEXIST)
+      throw console::Failure{" >> No log file could be created; the last name tried was " + path + "\r\n >> " + path +
+                             ": " + std::strerror(error)};
     char& c = log_name[static_cast<std::size_t>(at - 1)];
     c = (c == 'Z' || c == 'z') ? 'A' : static_cast<char>(c + 1);
   }
@@ -186,6 +193,12 @@ void run(Console& con, const RunOptions& options) {
     facts.mended = s.mended;
     facts.more_than_capacity = s.more_than_capacity;
     facts.stopped_at_line = s.stopped_at_line;
+  }
+  // Nothing to select from (the wrong layout chosen, every value a marker,
+  // no file given): a failure, not a run that seems to succeed.
+  if (tot.series == 0) {
+    const std::string from = console::trimmed(report ? report_name : data_name);
+    throw console::Failure{" >> No series could be read from " + (from.empty() ? std::string("the data file") : from)};
   }
   if (tot.span > kMaxYears)
     throw console::Stop{" >> The time span of " + std::to_string(tot.span) +

@@ -16,6 +16,10 @@ namespace {
 
 using console::cols;
 
+// Past the table a report may go on for millions of rows: the first few
+// are named, the rest counted.
+constexpr int kSkipWarnings = 10;
+
 // The fields `5X, A, 2I5, I7, 16X, F6.0, 30X, F5.0` of a table line.
 std::optional<SeriesRow> series_fields(const std::string& line) {
   SeriesRow row;
@@ -39,7 +43,7 @@ std::optional<SeriesRow> series_fields(const std::string& line) {
 ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, const std::string& name,
                    SeriesTable& rows) {
   console::write(con.screen, "' Reading MERIDAX output file '");
-  console::write(log, "'MERIDAX output file:', 9X, A", console::fixed(name, 20));
+  console::write(log, "'MERIDAX output file:', 9X, A", console::fit(name, 20));
   ReportResult r;
   console::LineSource& file = con.file(unit);
   std::string line;
@@ -55,12 +59,15 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
   if (!found && file.read_failed())
     throw console::Failure{" >> Input error in MERIDAX output file " + console::trimmed(name)};
 
+  int skipped = 0;
   while (found && file.read_line(line)) {
     ++r.lines_read;
     line = console::fixed(line, 132);
     auto seq = console::read_int(cols(line, 1, 4));
     if (!seq || *seq <= 0) continue;
-    if (*seq != r.series + 1) console::write(con.screen, "' >> MERIDAX read, count', 2I5", *seq, r.series);
+    const bool beyond = *seq > kMaxSeries || r.series == kMaxSeries;
+    if (*seq != r.series + 1 && !(beyond && skipped >= kSkipWarnings))
+      console::write(con.screen, "' >> MERIDAX read, count', 2I5", *seq, r.series);
     auto fields = series_fields(line);
     if (!fields) continue;
     // The total line ends the table whatever its number (a full table of
@@ -70,8 +77,11 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
       break;
     }
     // The series table has 600 rows: a series beyond them is skipped, said aloud.
-    if (*seq > kMaxSeries || r.series == kMaxSeries) {
-      console::write(con.screen, "' >> MERIDAX series', I5, ' is beyond the 600 series of the program; skipped'", *seq);
+    if (beyond) {
+      if (skipped < kSkipWarnings)
+        console::write(con.screen, "' >> MERIDAX series', I5, ' is beyond the 600 series of the program; skipped'",
+                       *seq);
+      ++skipped;
       continue;
     }
     rows[*seq] = *fields;
@@ -83,6 +93,9 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
     r.last = std::max(r.last, fields->last);
   }
 
+  if (skipped > kSkipWarnings)
+    console::write(con.screen, "' >> ', A, ' more MERIDAX series beyond the 600 series of the program were skipped'",
+                   std::to_string(skipped - kSkipWarnings));
   console::close_unit(con, unit);
   console::write(con.screen, "I8, ' lines read from MERIDAX output'", r.lines_read);
   return r;

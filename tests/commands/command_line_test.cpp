@@ -1,5 +1,6 @@
 #include "commands/command_line.hpp"
 #include "commands/select.hpp"
+#include "selection/driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -103,13 +104,27 @@ TEST(CommandLine, UsageErrorsNameTheOption) {
   }
 }
 
-TEST(DefaultLogName, IsTheDialoguesRuleWhereThatRuleHolds) {
-  EXPECT_EQ(default_log_name("ca533sel.cmp"), "") << "the dialogue's own rule, letters advancing";
-  EXPECT_EQ(default_log_name("out/site.cmp"), "");
-  EXPECT_EQ(default_log_name("a.b/site.v2.cmp"), "a.b/site.LOG");
-  EXPECT_EQ(default_log_name("/work/somewhere/long/site0001.cmp"), "/work/somewhere/long/site0001.LOG");
-  EXPECT_EQ(default_log_name("averyveryverylongname.cmp"), "averyveryverylongname.LOG");
-  EXPECT_EQ(default_log_name("/tmp/x.y/noext"), "/tmp/x.y/noext.LOG");
+// select and the dialogue name the log by one rule: in the new file's
+// folder, from its last path component up to its first point.
+TEST(LogName, ComesFromTheNewFilesOwnName) {
+  const struct {
+    const char* new_file;
+    const char* log;
+    int letter_at;
+  } cases[] = {
+      {"ca533sel.cmp", "ca533sel.LOG        ", 12},
+      {"out/site.cmp", "out/site.LOG        ", 12},
+      {"a.b/site.v2.cmp", "a.b/site.LOG        ", 12},
+      {"/work/somewhere/long/site0001.cmp", "/work/somewhere/long/site0001.LOG", 33},
+      {"averyveryverylongname.cmp", "averyveryverylongname.LOG", 25},
+      {"./x.cmp", "./x.LOG             ", 7},
+      {"noext", "noext.LOG           ", 9},
+  };
+  for (const auto& c : cases) {
+    int at = 0;
+    EXPECT_EQ(selection::log_name_for(c.new_file, at), c.log) << c.new_file;
+    EXPECT_EQ(at, c.letter_at) << c.new_file;
+  }
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(Answered, TheFinalFormStillStops) {
   EXPECT_THROW(fatal(con, "File is FIRE2 FORMAT"), Stop);
 }
 
-TEST_F(Answered, FileNamesAreTakenWholeAndTheFieldKeepsTheDialoguesCut) {
+TEST_F(Answered, FileNamesAreTakenWholeAndTheFieldShowsThemWhole) {
   Console& con = console("");
   put_file(work_ / "a name longer than twenty.rwl", "x\n");
   FileAnswers answers;
@@ -52,7 +52,7 @@ TEST_F(Answered, FileNamesAreTakenWholeAndTheFieldKeepsTheDialoguesCut) {
   con.answers = &answers;
   std::string data(20, ' '), report(20, ' '), fresh(20, ' ');
   OPENFL(con, 1, data, 0, "?OOriginal series");
-  EXPECT_EQ(data, "a name longer than t");
+  EXPECT_EQ(data, "a name longer than twenty.rwl");
   EXPECT_EQ(con.file(1).path(), "a name longer than twenty.rwl");
   OPENFL(con, 3, report, 0, "?NMERIDAX output file (Optional)");
   EXPECT_EQ(report, std::string(20, ' ')) << "no report: a blank field, as Enter";

@@ -135,21 +135,61 @@ TEST_F(Colors, EmptyFileOrFifoCountsAsAbsent) {
   EXPECT_TRUE(std::filesystem::is_fifo(home_ / "ORV.INI"));
 }
 
-// A size limit below one record: the write fails, and no empty or partial
-// colour file is left to spoil the next run.
-TEST_F(Colors, FileThatCannotBeWrittenWholeIsRemoved) {
-  Console& con = console("S\n");
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit tiny = saved;
-  tiny.rlim_cur = 4;
-  auto old = std::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &tiny);
-  COLORS(con, ' ');
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old);
-  EXPECT_EQ(con.colours.text, "+" + esc("[1;33;41m"));
-  EXPECT_FALSE(std::filesystem::exists(home_ / "ORV.INI"));
+// A size limit below one record: the write fails, and neither an empty or
+// partial colour file nor a temporary is left to spoil the next run; the
+// file there was stays as it was.
+TEST_F(Colors, FileThatCannotBeWrittenWholeKeepsThePreviousOne) {
+  for (const std::string& previous : {std::string(), std::string("P171134070\r\n")}) {
+    SCOPED_TRACE(previous);
+    std::filesystem::remove(home_ / "ORV.INI");
+    if (!previous.empty()) put_file(home_ / "ORV.INI", previous);
+    Console& con = console("S\n");
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 4;
+    auto old = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    COLORS(con, ' ');
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old);
+    EXPECT_EQ(con.colours.text, "+" + esc("[1;33;41m"));
+    EXPECT_EQ(std::filesystem::exists(home_ / "ORV.INI"), !previous.empty());
+    if (!previous.empty()) {
+      EXPECT_EQ(file_bytes(home_ / "ORV.INI"), previous);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_), {}), previous.empty() ? 0 : 1);
+  }
+}
+
+// A cut or malformed record (a write cut short, a hand edit) would send
+// broken escapes for ever: the file counts as absent and is written again.
+TEST_F(Colors, CutOrMalformedRecordCountsAsAbsentAndIsRepaired) {
+  for (const std::string& bytes : {std::string("S+\r\n"), std::string("P1311"), std::string("P13117107x\r\n"),
+                                   std::string("P\0\0\0", 4), std::string("X+#[0;37;4\r\n")}) {
+    SCOPED_TRACE(bytes);
+    put_file(home_ / "ORV.INI", bytes);
+    Console& con = console("");
+    COLORS(con, 'I');
+    EXPECT_FALSE(ColourRecord::on(con.colours.text));
+    EXPECT_EQ(file_bytes(home_ / "ORV.INI"), kNineNuls);
+  }
+}
+
+// The colour file is never one of the run's files, however it is reached
+// (here through a hard link): the choice goes to the next place, or nowhere.
+TEST_F(Colors, NeverWrittenOverAFileOfTheRun) {
+  put_file(home_ / "ORV.INI", "data\r\n");
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "the current folder's ORV.INI is the same file" : "another one");
+    std::filesystem::remove(work_ / "ORV.INI");
+    if (linked) std::filesystem::create_hard_link(home_ / "ORV.INI", work_ / "ORV.INI");
+    Console& con = console("S\n");
+    con.unit(1).file = LineFile::open_existing((home_ / "ORV.INI").string());
+    COLORS(con, ' ');
+    EXPECT_EQ(file_bytes(home_ / "ORV.INI"), "data\r\n");
+    EXPECT_EQ(file_bytes(work_ / "ORV.INI"), linked ? "data\r\n" : "P131171070\r\n");
+  }
 }
 
 struct FileCase {
@@ -185,7 +225,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColourFile,
                              // Only the first three records are read.
                              FileCase{"FourthIgnored", "#\r\n#\r\n#\r\nP131171070\r\n", kDefText, kDefTyping,
                                       kDefRestore},
-                             FileCase{"ShortS", "S+\r\n", "+\x1b         ", kDefTyping, kDefRestore},
                              FileCase{"NulsSwitchOff", kNineNuls, std::string("\0\x1b[\0;3\0;4\0m", 11),
                                       std::string("\0\x1b[\0;3\0;4\0m", 11), std::string("\0\x1b[\0;3\0;4\0m", 11)},
                              // A single empty record is still a record.

@@ -97,7 +97,8 @@ TEST_F(Openfl, MissingFileThenAGoodOne) {
   OPENFL(con, 3, name, 0, "?NOriginal series");
   EXPECT_EQ(name, "good.txt            ");
   EXPECT_EQ(screen(), "\r\nOriginal series" + kInputQuestion + "Cannot open file nofile" + std::string(34, ' ') +
-                          "\r\n" + kPause + "\r\nOriginal series" + kInputQuestion);
+                          "\r\n>> nofile: No such file or directory\r\n" + kPause + "\r\nOriginal series" +
+                          kInputQuestion);
   EXPECT_EQ(all_lines(con.file(3)), std::vector<std::string>{"data"});
 }
 
@@ -111,9 +112,13 @@ TEST_F(Openfl, FolderIsNotAnExistingFile) {
   EXPECT_EQ(name, "good.txt            ");
 }
 
+// Names as typed: the blank inside is kept (MYFILE.DAT is another file),
+// and the caller's field holds a longer name whole; a short one after it
+// is padded to the field's own length again.
 TEST_F(Openfl, BlankInsideANameAndALongReply) {
-  put_file(work_ / "MYFILE.DAT", "m\r\n");
-  const std::string long_name = "abcdefghijklmnopqrstuvwxyz.txt";  // 30 characters
+  put_file(work_ / "MYFILE.DAT", "other\r\n");
+  put_file(work_ / "MY FILE.DAT", "m\r\n");
+  const std::string long_name = "abcdefghijklmnopqrstuvwxyz_abcdefghijklmnopqrstuvwxyz.txt";  // 57 characters
   put_file(work_ / long_name, "l\r\n");
   Console& con = console("MY FILE.DAT\n" + long_name + "\n");
   std::string name(20, ' ');
@@ -121,7 +126,7 @@ TEST_F(Openfl, BlankInsideANameAndALongReply) {
   EXPECT_EQ(name, "MY FILE.DAT         ");
   EXPECT_EQ(all_lines(con.file(1)), std::vector<std::string>{"m"});
   OPENFL(con, 3, name, 0, "?N");
-  EXPECT_EQ(name, long_name.substr(0, 20));
+  EXPECT_EQ(name, long_name);
   EXPECT_EQ(all_lines(con.file(3)), std::vector<std::string>{"l"});
 }
 
@@ -209,6 +214,7 @@ TEST_P(Overwrite, AsksBeforeReplacing) {
     EXPECT_EQ(file_bytes(work_ / c.other), "new\r\n");
   }
   EXPECT_NE(screen().find("Cannot open new file out.txt     2\r\n"
+                          ">> out.txt: File exists\r\n"
                           "Overwrite existing file or give new file name\r\n"
                           "Overwrite existing file?  <Y>/N => "),
             std::string::npos);
@@ -219,13 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Overwrite,
     ::testing::Values(OverwriteCase{"Enter", "out.txt\n\n", "new\r\n", nullptr, "out.txt             "},
                       OverwriteCase{"Y", "out.txt\ny\n", "new\r\n", nullptr, "out.txt             "},
-                      OverwriteCase{"NThenNewName", "out.txt\nn\nother file.txt\n", "old\r\n", "otherfile.txt",
+                      OverwriteCase{"NThenNewName", "out.txt\nn\nother file.txt\n", "old\r\n", "other file.txt",
                                     "other file.txt      "},
                       // A second name that exists is offered for overwriting too.
                       OverwriteCase{"NThenTakenNameThenY", "out.txt\nn\ntaken.txt\ny\n", "old\r\n", "taken.txt",
                                     "taken.txt           ",
                                     "<Y>/N =>   ... Name of NEW file to create => "
                                     "Cannot open new file taken.txt     2\r\n"
+                                    ">> taken.txt: File exists\r\n"
                                     "Overwrite existing file or give new file name\r\n"
                                     "Overwrite existing file?  <Y>/N => "},
                       OverwriteCase{"NThenTakenNameThenN", "out.txt\nN\ntaken.txt\nN\nthird.txt\n", "old\r\n",

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -150,6 +151,35 @@ TEST(LineFile, WriteThatCannotReachTheDiskIsReported) {
 
 // Once asked to, the first write that fails stops the run, naming the file;
 // the end of the run can then write and flush without a second stop.
+// A write cut by a full disk (here a size limit, raised again as space
+// comes back) leaves part of a record: the next record still begins a line.
+TEST(LineFile, AfterAFailedWriteTheNextRecordBeginsALine) {
+  std::string dir = (std::filesystem::temp_directory_path() / "velmar-lines-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string path = dir + "/sel.LOG";
+  {
+    auto f = LineFile::create_new(path);
+    ASSERT_TRUE(f);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    write(*f, "A", "  1610 1620 1630");
+    EXPECT_FALSE(f->flush());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    f->begin_line();
+    write(*f, "A", ">> Run ended");
+    EXPECT_FALSE(f->flush()) << "the file is still not whole";
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "  1610 162\r\n>> Run ended\r\n");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(LineFile, FailedWriteStopsTheRunOnce) {
   auto f = LineFile::scratch();
   f->stop_on_write_failure("SEL.CMP");

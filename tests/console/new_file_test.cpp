@@ -2,7 +2,9 @@
 // at the end, and nothing left behind otherwise.
 #include "console/new_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "console_fixture.hpp"
@@ -139,6 +141,33 @@ TEST_F(NewFileTest, FileChangedInPlaceIsKept) {
   put_file(work_ / "old.cmp", "edited meanwhile\r\n");
   EXPECT_EQ(nf->place(*file), "old.cmq");
   EXPECT_EQ(file_bytes(work_ / "old.cmp"), "edited meanwhile\r\n");
+}
+
+// What a killed run left goes; what a live run holds, or an empty file of
+// the user's own without a temporary beside it, stays.
+TEST_F(NewFileTest, OnlyLeftoversOfKilledRunsAreRemoved) {
+  auto age = [this](const std::string& name) {
+    const timespec old[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
+    ::utimensat(AT_FDCWD, (work_ / name).c_str(), old, 0);
+  };
+  put_file(work_ / ".dead.cmp.abcdef", "partial");
+  put_file(work_ / "dead.cmp", "");
+  put_file(work_ / ".live.cmp.abcdef", "partial");
+  put_file(work_ / "live.cmp", "");
+  put_file(work_ / "mine.cmp", "");
+  for (const char* n : {".dead.cmp.abcdef", "dead.cmp", ".live.cmp.abcdef", "live.cmp", "mine.cmp"}) age(n);
+  const int held = ::open((work_ / ".live.cmp.abcdef").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  std::unique_ptr<LineFile> file;
+  auto dead = NewFile::create("dead.cmp", file);
+  ASSERT_TRUE(dead) << "the leftover placeholder does not hold the name";
+  EXPECT_FALSE(NewFile::create("live.cmp", file));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_FALSE(NewFile::create("mine.cmp", file));
+  dead->discard();
+  ::close(held);
+  EXPECT_EQ(names(), (std::set<std::string>{".live.cmp.abcdef", "live.cmp", "mine.cmp"}));
 }
 
 TEST(NextFreeName, LastCharacterAdvancesAsTheLogLetterDoes) {

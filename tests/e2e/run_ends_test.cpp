@@ -26,18 +26,20 @@ std::string through_files(const std::string& data, const std::string& new_name, 
   return "\n" + data + "\n\n" + report + "\n" + new_name + "\n";
 }
 
-// Collections from bench/make_capacity.py, written once per process.
+// Collections from bench/make_capacity.py, written once per process and
+// removed when it ends.
 const fs::path& collections() {
-  static Folder* dir = [] {
-    auto* f = new Folder;
+  static const Folder dir;
+  static const bool made = [] {
     const std::string script = (fs::path(VELMAR_SOURCE_DIR) / "bench/make_capacity.py").string();
     for (const std::string opts : {"--long --name long", "--series 2 --years 4097 --name len4097"}) {
-      const std::string cmd = "python3 '" + script + "' " + opts + " '" + f->path().string() + "' >/dev/null";
+      const std::string cmd = "python3 '" + script + "' " + opts + " '" + dir.path().string() + "' >/dev/null";
       if (std::system(cmd.c_str()) != 0) throw std::runtime_error(cmd);
     }
-    return f;
+    return true;
   }();
-  return dir->path();
+  (void)made;
+  return dir.path();
 }
 
 // The long capacity collection with a target of 400: the copy pass writes
@@ -178,7 +180,13 @@ INSTANTIATE_TEST_SUITE_P(AtEachMoment, Signals,
                                            SignalCase{"IntInTheCopyPass", SIGINT, Moment::InTheCopyPass, false},
                                            SignalCase{"TermInTheCopyPassReplacing", SIGTERM, Moment::InTheCopyPass,
                                                       true},
-                                           SignalCase{"HupInTheCopyPass", SIGHUP, Moment::InTheCopyPass, false}),
+                                           SignalCase{"HupInTheCopyPass", SIGHUP, Moment::InTheCopyPass, false},
+                                           SignalCase{"QuitAtAPrompt", SIGQUIT, Moment::AtAPrompt, false},
+                                           SignalCase{"Usr1AtAPrompt", SIGUSR1, Moment::AtAPrompt, false},
+                                           SignalCase{"Usr2AtAPromptReplacing", SIGUSR2, Moment::AtAPrompt, true},
+                                           SignalCase{"AlrmAtAPrompt", SIGALRM, Moment::AtAPrompt, false},
+                                           SignalCase{"XcpuAtAPrompt", SIGXCPU, Moment::AtAPrompt, false},
+                                           SignalCase{"VtalrmInTheCopyPass", SIGVTALRM, Moment::InTheCopyPass, false}),
                          [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
 
 // The screen read through a pipe whose reader goes away (`velmar | head`,
@@ -194,6 +202,47 @@ TEST(ScreenGone, EndsTheRunCleanly) {
   EXPECT_EQ(run.finish(), 128 + SIGPIPE);
   EXPECT_EQ(names_in(f.path()), (std::set<std::string>{"ca533.rwl", "ORV.INI", "sel.LOG"}));
   EXPECT_EQ(last_line(read_file(f.path() / "sel.LOG")), log_line("signal SIGPIPE"));
+}
+
+// The run waits on a screen nobody reads (a pager that does not read, a
+// stopped terminal): a signal still ends it cleanly, and at once.
+TEST(ScreenNotRead, SignalStillEndsTheRun) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  Child run(f.path());
+  run.type(through_files("ca533.rwl", "sel.cmp"));
+  ASSERT_TRUE(run.wait_for("Option or <CR> to proceed =>")) << run.screen();
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "?\n";  // the general information, again and again
+  run.type(many);
+  // Full: what waits in the pipe no longer grows.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::size_t before = 0;
+  while ((run.unread_screen() < 32768 || run.unread_screen() != before) && std::chrono::steady_clock::now() < end) {
+    before = run.unread_screen();
+    ::usleep(300000);
+  }
+  ASSERT_GE(run.unread_screen(), 32768u) << "the screen pipe never filled";
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.wait_unread(10), 128 + SIGTERM);
+  EXPECT_EQ(names_in(f.path()), (std::set<std::string>{"ca533.rwl", "ORV.INI", "sel.LOG"}));
+  EXPECT_EQ(last_line(read_file(f.path() / "sel.LOG")), log_line("signal SIGTERM"));
+}
+
+// A data file that never ends within a run's time (here a sparse file of a
+// tebibyte of NULs: one line without end) is read block by block, and
+// Ctrl-C stops the reading.
+TEST(EndlessDataFile, GivesWayToASignal) {
+  Folder f;
+  { std::ofstream make(f.path() / "endless.rwl"); }
+  fs::resize_file(f.path() / "endless.rwl", std::uintmax_t{1} << 40);
+  Child run(f.path());
+  run.type("\nendless.rwl\n");
+  ASSERT_TRUE(run.wait_for("Name of EXISTING INPUT file =>")) << run.screen();
+  ::usleep(500000);  // the reading has begun
+  run.signal(SIGINT);
+  EXPECT_EQ(run.finish(10), 128 + SIGINT) << run.screen();
+  EXPECT_EQ(names_in(f.path()), (std::set<std::string>{"endless.rwl", "ORV.INI"}));
 }
 
 // True when a process below `pid` runs `program`.
@@ -245,7 +294,7 @@ TEST_P(SizeLimit, FirstFailedWriteStopsTheRunAndLeavesNothingPartial) {
   const LimitCase& c = GetParam();
   Folder f;
   f.copy_in(collections() / "long.rwl");
-  Child run(f.path(), Child::Options{c.limit, c.ignore_sigxfsz});
+  Child run(f.path(), Child::Options{c.limit, c.ignore_sigxfsz, {}});
   run.type(kLongRun);
   run.close_keyboard();
   const int status = run.finish();
@@ -309,6 +358,19 @@ INSTANTIATE_TEST_SUITE_P(Spellings, SameFile,
                                            SameFileCase{"Report", "ca533.rwl", "ca533_report.txt", "ca533_report.txt"}),
                          [](const ::testing::TestParamInfo<SameFileCase>& p) { return std::string(p.param.name); });
 
+// The data file named as the colour file ($HOME/ORV.INI, here also the
+// current folder's): changing colours during the run leaves it whole.
+TEST(ColourFileAsDataFile, IsNeverWrittenOver) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"), "ORV.INI");
+  const std::string data = read_file(f.path() / "ORV.INI");
+  Outcome r = f.run("\nORV.INI\n\n\nsel.cmp\n~\nS\n\n\n\n");
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find("Screen color code"), std::string::npos);
+  EXPECT_EQ(r.file("ORV.INI"), data);
+  EXPECT_EQ(r.file("sel.cmp"), read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
+}
+
 // ---- FIFOs are not files: refused at once, never waited on ----------------
 
 struct FifoCase {
@@ -335,9 +397,11 @@ TEST_P(Fifo, IsRefusedWithoutWaiting) {
 INSTANTIATE_TEST_SUITE_P(Roles, Fifo,
                          ::testing::Values(FifoCase{"DataFile", "pipe.rwl", "\npipe.rwl\n\n", 1,
                                                     "Cannot open file pipe.rwl" + std::string(32, ' ') +
+                                                        "\r\n>> pipe.rwl: Not a plain file"
                                                         "\r\nPause - Please enter a blank line"},
                                            FifoCase{"Report", "pipe.txt", "\nca533.rwl\n\npipe.txt\n\n", 1,
                                                     "Cannot open file pipe.txt" + std::string(32, ' ') +
+                                                        "\r\n>> pipe.txt: Not a plain file"
                                                         "\r\nPause - Please enter a blank line"},
                                            // As the colour file it counts as absent: colours off.
                                            FifoCase{"ColourFile", "ORV.INI",
@@ -402,6 +466,64 @@ TEST(OneName, TwoRunsNeverMix) {
             (std::set<std::string>{"ca533.rwl", "ORV.INI", "sel.cmp", "sel.cmq", "sel.LOG", "sel.LOG.depth.csv",
                                    "sel.LOG.json", "sel.LOG.series.csv", "sel.LOG.svg", "sel.LOH", "sel.LOH.depth.csv",
                                    "sel.LOH.json", "sel.LOH.series.csv", "sel.LOH.svg"}));
+}
+
+// Two runs given one name come to place their results at the same moment,
+// each waiting a while between its look at the name and its rename: one
+// result takes the name, the other the next free one, and each log names
+// the file its run really left.
+TEST(OneName, RunsPlacingAtOnceBothKeepTheirResultsWhole) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  const std::string expected = read_file(e2e_path("expected/ca533sel/ca533sel.cmp"));
+  Child::Options slow;
+  slow.environment = {{"VELMAR_TEST_PLACING_DELAY_MS", "500"}};
+
+  Child first(f.path(), slow);
+  first.type(through_files("ca533.rwl", "sel.cmp"));
+  ASSERT_TRUE(first.wait_for("Option or <CR> to proceed =>")) << first.screen();
+  Child second(f.path(), slow);
+  second.type(through_files("ca533.rwl", "sel.cmp") + "\n");  // yes to overwrite the placeholder
+  ASSERT_TRUE(second.wait_for("Option or <CR> to proceed =>")) << second.screen();
+  first.type("\n\n\n");
+  second.type("\n\n\n");
+  EXPECT_EQ(first.finish(), 0) << first.screen();
+  EXPECT_EQ(second.finish(), 0) << second.screen();
+
+  const std::string moved = ">> sel.cmp was taken by another file during the run; the new file is sel.cmq";
+  std::set<std::string> given;
+  for (const std::string log : {"sel.LOG", "sel.LOH"})
+    given.insert(last_line(read_file(f.path() / log)) == moved ? "sel.cmq" : "sel.cmp");
+  EXPECT_EQ(given, (std::set<std::string>{"sel.cmp", "sel.cmq"}));
+  EXPECT_EQ(read_file(f.path() / "sel.cmp"), expected);
+  EXPECT_EQ(read_file(f.path() / "sel.cmq"), expected);
+  EXPECT_EQ(names_in(f.path()).size(), 14u);  // both results and logs, eight companions, data, ORV.INI
+}
+
+// A run killed outright (nothing can be cleaned then) leaves its temporary
+// and its placeholder; the next run given the name knows them by their
+// free locks, removes them and never meets the overwrite question.
+TEST(Leftovers, OfAKilledRunNeverChangeTheNextDialogue) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  {
+    Child killed(f.path());
+    killed.type(through_files("ca533.rwl", "ca533sel.cmp"));
+    ASSERT_TRUE(killed.wait_for("Option or <CR> to proceed =>")) << killed.screen();
+    killed.signal(SIGKILL);
+    killed.finish();
+  }
+  ASSERT_EQ(names_in(f.path()).size(), 5u) << "data, ORV.INI, log, placeholder and temporary";
+  EXPECT_TRUE(fs::is_empty(f.path() / "ca533sel.cmp"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a leftover is at least a second old
+
+  Outcome r = f.run("\nca533.rwl\n\n\nca533sel.cmp\n\n\n\n");
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen.find("Overwrite existing file?"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.file("ca533sel.cmp"), read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
+  EXPECT_EQ(r.names(), (std::set<std::string>{"ca533.rwl", "ORV.INI", "ca533sel.cmp", "ca533sel.LOG", "ca533sel.LOH",
+                                              "ca533sel.LOH.depth.csv", "ca533sel.LOH.series.csv", "ca533sel.LOH.svg",
+                                              "ca533sel.LOH.json"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +115,7 @@ class Child {
   struct Options {
     rlim_t file_size_limit = RLIM_INFINITY;
     bool ignore_sigxfsz = true;
+    std::vector<std::pair<std::string, std::string>> environment;  // set in the child
   };
 
   Child(const fs::path& dir, Options opt) : Child(dir, opt, 0) {}
@@ -175,6 +177,26 @@ class Child {
   // As a terminal does: to the whole foreground process group.
   void signal_group(int sig) { ::kill(-pid_, sig); }
 
+  // What the program has written to the screen that the test has not read.
+  std::size_t unread_screen() const {
+    int n = 0;
+    ::ioctl(from_, FIONREAD, &n);
+    return static_cast<std::size_t>(n);
+  }
+
+  // Waits for the end without reading the screen; -1 when it does not end
+  // in time.
+  int wait_unread(int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) return -1;
+      ::usleep(1000);
+    }
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   // Reads the rest of the screen and waits for the end; -1 when it does not
   // end in time (it is then killed).
   int finish(int seconds = 30) {
@@ -203,6 +225,7 @@ class Child {
       for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
       ::setenv("HOME", dir.c_str(), 1);
+      for (const auto& [name, value] : opt.environment) ::setenv(name.c_str(), value.c_str(), 1);
       std::signal(SIGPIPE, SIG_DFL);  // as from a shell
       std::signal(SIGXFSZ, opt.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
       rlimit lim{opt.file_size_limit, opt.file_size_limit};

@@ -152,6 +152,25 @@ TEST(Report, SixHundredAndFirstRowWithANumberInRangeIsSkipped) {
       << screen;
 }
 
+// A report far beyond the table: the first ten skipped rows are named, the
+// rest counted in one line, and nothing more is said of them.
+TEST(Report, SkippedRowsPastTheFirstTenAreCountedInOneLine) {
+  std::string text = kHead;
+  for (int i = 1; i <= 625; ++i) text += series_line(i, "S" + std::to_string(i), 1600, 1700, "  .5", " .2");
+  Report rep(text);
+  ReportResult r = rep.run();
+  EXPECT_EQ(r.series, 600);
+  const std::string screen = rep.out.str();
+  std::string warnings;
+  for (int i = 601; i <= 610; ++i) {
+    if (i > 601) warnings += "\r\n>> MERIDAX read, count  " + std::to_string(i) + "  600";
+    warnings += "\r\n>> MERIDAX series  " + std::to_string(i) + " is beyond the 600 series of the program; skipped";
+  }
+  warnings += "\r\n>> 15 more MERIDAX series beyond the 600 series of the program were skipped\r\n";
+  EXPECT_NE(screen.find(warnings), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("611"), std::string::npos) << screen;
+}
+
 TEST(Report, NoPartSevenReadsToTheEnd) {
   Report rep("just\r\nsome\r\ntext\r\n");
   ReportResult r = rep.run();
