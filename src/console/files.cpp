@@ -69,6 +69,19 @@ std::string strip(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+// While a file name is asked for, Tab at the terminal completes one.
+class FileNameQuestion {
+ public:
+  explicit FileNameQuestion(Keyboard& k) : keyboard_(k), was_(k.file_names) { k.file_names = true; }
+  ~FileNameQuestion() { keyboard_.file_names = was_; }
+  FileNameQuestion(const FileNameQuestion&) = delete;
+  FileNameQuestion& operator=(const FileNameQuestion&) = delete;
+
+ private:
+  Keyboard& keyboard_;
+  bool was_;
+};
+
 // A blank name is asked for at the terminal, unless the command line still
 // holds an argument not taken before.
 std::string name_for_blank(Console& con, int unit) {
@@ -82,7 +95,11 @@ std::string name_for_blank(Console& con, int unit) {
     write(con.screen, "1X, A", "File name missing or blank - please enter file name");
     write(con.screen, "1X, A, $", "UNIT " + std::to_string(unit) + "? ");
     con.screen.before_read();
-    std::string line = con.keyboard.read_line();
+    std::string line;
+    {
+      FileNameQuestion asking(con.keyboard);
+      line = con.keyboard.read_line();
+    }
     con.screen.after_read();
     std::string name = strip(line);
     if (!name.empty()) return name;
@@ -132,7 +149,10 @@ bool create_output(Console& con, int unit, std::string& working, std::string& na
     std::string answer(1, ' ');
     ASKRPL(con, "Overwrite existing file?  <Y>/N", answer);
     if (answer[0] == 'N') {
-      ASKRPL(con, "$  ... Name of NEW file to create", working);
+      {
+        FileNameQuestion asking(con.keyboard);
+        ASKRPL(con, "$  ... Name of NEW file to create", working);
+      }
       name = fixed(working, name.size());
       SQUEEZ(working);
       const bool blank = trimmed(working).empty();
@@ -173,7 +193,10 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
   for (;;) {
     write(con.screen, "/, 1X, A", role);
     BLANKS(working);
-    ASKRPL(con, output ? "$ ... Name  of  NEW  OUTPUT  file" : "$ ... Name of EXISTING INPUT file", working);
+    {
+      FileNameQuestion asking(con.keyboard);
+      ASKRPL(con, output ? "$ ... Name  of  NEW  OUTPUT  file" : "$ ... Name of EXISTING INPUT file", working);
+    }
     name = fixed(working, name.size());
     if (working[0] == ' ') {
       connect_scratch(con, unit);

@@ -64,7 +64,13 @@ std::string cp437_to_utf8(std::string_view s) {
 
 void Screen::send(std::string_view bytes) {
   if (bytes.find('\x1b') != std::string_view::npos) coloured_ = true;
-  out_ << cp437_to_utf8(bytes);
+  const std::string text = cp437_to_utf8(bytes);
+  out_ << text;
+  const std::size_t line_start = text.find_last_of("\r\n\f");
+  if (line_start == std::string::npos)
+    open_line_ += text;
+  else
+    open_line_.assign(text, line_start + 1);
 }
 
 void Screen::raw(std::string_view bytes) { send(bytes); }
@@ -98,6 +104,8 @@ void Screen::before_read() {
 }
 
 void Screen::after_read() {
+  // At a terminal the Enter that ended the reply ended the line too.
+  open_line_.clear();
   line_open_ = false;
   prompt_pending_ = false;
 }

@@ -34,6 +34,8 @@ class Screen final : public RecordSink {
   // then no longer in its own colours.
   bool coloured() const { return coloured_; }
   bool prompt_pending() const { return prompt_pending_; }
+  // What the current screen line shows so far (the prompt at a read).
+  const std::string& open_line() const { return open_line_; }
 
  private:
   void send(std::string_view bytes);
@@ -41,6 +43,7 @@ class Screen final : public RecordSink {
   bool line_open_ = false;
   bool prompt_pending_ = false;
   bool coloured_ = false;
+  std::string open_line_;
 };
 
 // The screen's text is kept in code page 437 where the program draws boxes

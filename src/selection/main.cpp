@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     console::Console con(std::cout, keyboard);
+    con.keyboard.edit_with(console::terminal_line_editor());
     for (int i = 1; i < argc; ++i) con.args.emplace_back(argv[i]);
     con.getenv = [](const char* name) -> const char* { return std::getenv(name); };
     con.now = [] {
