@@ -44,13 +44,14 @@ bool companion(console::Console& con, const std::string& path, const SelectionSu
 }  // namespace
 
 CompanionNames companion_names(const std::string& log_path) {
-  return {log_path + ".depth.csv", log_path + ".series.csv", log_path + ".svg"};
+  return {log_path + ".depth.csv", log_path + ".series.csv", log_path + ".svg", log_path + ".series.svg"};
 }
 
 void write_companions(console::Console& con, const std::string& log_path, const SelectionSummary& summary) {
   const CompanionNames names = companion_names(log_path);
   companion(con, names.depth, summary, write_depth_csv);
   companion(con, names.series, summary, write_series_csv);
+  companion(con, names.series_picture, summary, write_series_svg);
   if (companion(con, names.picture, summary, write_depth_svg))
     console::write(con.screen, "A", " Sample depth picture: " + names.picture);
 }

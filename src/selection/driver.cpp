@@ -180,8 +180,8 @@ void run(Console& con) {
   // the re-scan of the new file reuses the series table.
   SelectionOutcome chosen;
   auto summary = [&] {
-    return summarise(data_name, tot.year_span(), p.target, tot.series, t.rows, chosen.collection, t.years.depth,
-                     chosen.status);
+    return summarise(data_name, report ? report_name : std::string(), tot.year_span(), p, tot.series, t.rows,
+                     chosen.collection, t.years.depth, chosen.status);
   };
   try {
     SELDEP(con, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values, chosen);
