@@ -123,6 +123,15 @@ std::wstring editor_prompt(std::string_view open_line, wchar_t marker) {
     out.push_back(marker);
     i = end - 1;
   }
+  // The editor drops an escape that ends its prompt (the typing colour
+  // does): it goes before the blanks it follows, which it leaves unchanged
+  // on the screen.
+  if (!out.empty() && out.back() == marker) {
+    const std::size_t open = out.rfind(marker, out.size() - 2);
+    std::size_t blanks = open;
+    while (blanks > 0 && out[blanks - 1] == L' ') --blanks;
+    if (blanks < open) out = out.substr(0, blanks) + out.substr(open) + std::wstring(open - blanks, L' ');
+  }
   return out;
 }
 

@@ -15,8 +15,9 @@ std::string to_bytes(std::wstring_view text);
 
 // The open screen line (the prompt as shown, colours included) for the
 // editor, which redraws it: every escape sequence is put between two
-// `marker` characters so that it takes no column, and a tab becomes the
-// blanks up to the terminal's next tab stop.
+// `marker` characters so that it takes no column, an escape at the very end
+// goes before the blanks it follows, and a tab becomes the blanks up to the
+// terminal's next tab stop.
 std::wstring editor_prompt(std::string_view open_line, wchar_t marker);
 
 struct Completion {

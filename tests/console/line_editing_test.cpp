@@ -27,7 +27,9 @@ TEST(LineText, BytesComeBackAsTheyWereTyped) {
 
 TEST(LineText, PromptKeepsItsColoursOutOfTheColumns) {
   EXPECT_EQ(editor_prompt(" ... Name =>", L'\1'), L" ... Name =>");
-  EXPECT_EQ(editor_prompt("A => \x1b[0;33;44m", L'\1'), L"A => \1\x1b[0;33;44m\1");
+  // The typing colour at the end goes before the blank it follows.
+  EXPECT_EQ(editor_prompt("A => \x1b[0;33;44m", L'\1'), L"A =>\1\x1b[0;33;44m\1 ");
+  EXPECT_EQ(editor_prompt("A =>\x1b[0;33;44m", L'\1'), L"A =>\1\x1b[0;33;44m\1");
   EXPECT_EQ(editor_prompt("\x1b[1mB\x1b[0m", L'\1'), L"\1\x1b[1m\1B\1\x1b[0m\1");
   // A tab goes to the next stop of 8 columns, escapes taking none.
   EXPECT_EQ(editor_prompt("\t... I =>", L'\1'), L"        ... I =>");
@@ -119,16 +121,21 @@ TEST_F(EditedKeyboard, TabCompletesOnlyAtTheFileNameQuestions) {
   EXPECT_TRUE(std::filesystem::exists(work_ / "new.cmp"));
 }
 
-TEST_F(EditedKeyboard, TheEditorRedrawsThePromptWithItsColours) {
+// The editor draws the prompt again from the start of its line, so it must
+// start in the colour the line began in, not in the typing colour.
+TEST_F(EditedKeyboard, TheEditorRedrawsThePromptInItsColours) {
   Console& con = console("");
   std::vector<ScriptedEditor::Asked> asked;
-  con.keyboard.edit_with(std::make_unique<ScriptedEditor>(std::deque<std::string>{"5"}, asked));
+  con.keyboard.edit_with(std::make_unique<ScriptedEditor>(std::deque<std::string>{"5", "6"}, asked));
   con.colours.typing = " " + testing::esc("[0;33;44m");
+  con.colours.text = "+" + testing::esc("[1;37;44m");
   std::string reply(3, ' ');
   ASKRPL(con, "|Target", reply);
-  ASSERT_EQ(asked.size(), 1u);
+  ASKRPL(con, "|Depth", reply);
+  ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].open_line, "Target => " + testing::esc("[0;33;44m"));
-  EXPECT_EQ(reply, "5  ");
+  EXPECT_EQ(asked[1].open_line, testing::esc("[1;37;44m") + "Depth => " + testing::esc("[0;33;44m"));
+  EXPECT_EQ(reply, "6  ");
 }
 
 TEST_F(EditedKeyboard, NoMoreTypedLinesIsTheEndOfInput) {
