@@ -3,8 +3,6 @@
 // every file a run leaves.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "run_support.hpp"
 #include "selection/companion_files.hpp"
 #include "version.hpp"
@@ -17,9 +15,15 @@ fs::path built_page() { return fs::path(VELMAR_BINARY).parent_path() / "velmar.1
 TEST(ManualPage, HeaderCarriesTheVersionAndItsDate) {
   const std::string page = read_file(built_page());
   ASSERT_FALSE(page.empty()) << built_page();
-  const std::regex th("\n\\.TH VELMAR 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"velmar " + std::string(kVersion) +
-                      std::string(1, kEdition) + "\" \"User Commands\"\n");
-  EXPECT_TRUE(std::regex_search(page, th)) << page.substr(0, 300);
+  // .TH VELMAR 1 "YYYY-MM-DD" "velmar VERSION" "User Commands"
+  const std::string start = "\n.TH VELMAR 1 \"";
+  const auto at = page.find(start);
+  ASSERT_NE(at, std::string::npos) << page.substr(0, 300);
+  const std::string date = page.substr(at + start.size(), 10);
+  for (std::size_t k = 0; k < date.size(); ++k)
+    EXPECT_TRUE(k == 4 || k == 7 ? date[k] == '-' : date[k] >= '0' && date[k] <= '9') << date;
+  EXPECT_EQ(page.substr(at + start.size() + 10, page.find('\n', at + 1) - at - start.size() - 10),
+            "\" \"velmar " + std::string(kVersion) + std::string(1, kEdition) + "\" \"User Commands\"");
   EXPECT_EQ(page.find('@'), std::string::npos) << "a template placeholder is left";
 }
 
