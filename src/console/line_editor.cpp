@@ -34,7 +34,9 @@ class EditLineEditor final : public LineEditor {
     el_wset(el_, EL_HIST, history_w, history_);
     el_wset(el_, EL_PROMPT_ESC, &EditLineEditor::prompt_of, kPromptEscape);
     el_wset(el_, EL_GETCFN, &EditLineEditor::next_char);
-    el_set(el_, EL_ADDFN, "velmar-complete", "Complete a file name", &EditLineEditor::complete);
+    // Wide names: libedit keeps them as given (it leaks its own copies of
+    // narrow ones).
+    el_wset(el_, EL_ADDFN, L"velmar-complete", L"Complete a file name", &EditLineEditor::complete);
     el_set(el_, EL_BIND, "^I", "velmar-complete", nullptr);
     // Home, End and Delete as terminals send them, whatever the terminfo.
     for (const char* home : {"\033[1~", "\033[7~", "\033[H", "\033OH"})
