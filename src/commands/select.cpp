@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "console/line_editor.hpp"
 #include "console/run_end.hpp"
 #include "console/signals.hpp"
 #include "console/stop.hpp"
@@ -48,6 +49,7 @@ int run_dialogue(const CommandLine& cl, const RecordContext& context, std::ostre
   console::signals::KeyboardInput keyboard_input(STDIN_FILENO);
   std::istream keyboard(&keyboard_input);
   console::Console con(screen, keyboard);
+  con.keyboard.edit_with(console::terminal_line_editor());
   con.args = cl.names;
   con.getenv = [](const char* name) -> const char* { return std::getenv(name); };
   con.now = local_now;

@@ -12,6 +12,7 @@
 
 #include "console/answers.hpp"
 #include "console/format_codes.hpp"
+#include "console/line_editor.hpp"
 #include "console/lines.hpp"
 #include "console/new_file.hpp"
 #include "console/screen.hpp"
@@ -20,13 +21,21 @@ namespace velmar::console {
 
 // One line of standard input per reply; a CR before the line end is dropped.
 // End of input throws EndOfInput; a signal noted meanwhile, Interrupted.
+// With a line editor (at a terminal) the line is typed through it, after
+// the screen's open line.
 class Keyboard {
  public:
-  explicit Keyboard(std::istream& in) : in_(in) {}
+  Keyboard(std::istream& in, const Screen& screen) : in_(in), screen_(screen) {}
   std::string read_line();
+  void edit_with(std::unique_ptr<LineEditor> editor) { editor_ = std::move(editor); }
+
+  // The question asks for a file name: Tab completes one.
+  bool file_names = false;
 
  private:
   std::istream& in_;
+  const Screen& screen_;
+  std::unique_ptr<LineEditor> editor_;
 };
 
 struct ColourRecord {
@@ -52,7 +61,7 @@ struct Console;
 using FormatDialog = std::function<void(Console&, int unit)>;
 
 struct Console {
-  Console(std::ostream& out, std::istream& in) : screen(out), keyboard(in) {}
+  Console(std::ostream& out, std::istream& in) : screen(out), keyboard(in, screen) {}
 
   Screen screen;
   Keyboard keyboard;

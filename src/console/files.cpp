@@ -96,6 +96,19 @@ std::string strip(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+// While a file name is asked for, Tab at the terminal completes one.
+class FileNameQuestion {
+ public:
+  explicit FileNameQuestion(Keyboard& k) : keyboard_(k), was_(k.file_names) { k.file_names = true; }
+  ~FileNameQuestion() { keyboard_.file_names = was_; }
+  FileNameQuestion(const FileNameQuestion&) = delete;
+  FileNameQuestion& operator=(const FileNameQuestion&) = delete;
+
+ private:
+  Keyboard& keyboard_;
+  bool was_;
+};
+
 // A blank name is asked for at the terminal, unless the command line still
 // holds an argument not taken before.
 std::string name_for_blank(Console& con, int unit) {
@@ -110,7 +123,11 @@ std::string name_for_blank(Console& con, int unit) {
     write(con.screen, "1X, A", "File name missing or blank - please enter file name");
     write(con.screen, "1X, A, $", "UNIT " + std::to_string(unit) + "? ");
     con.screen.before_read();
-    std::string line = con.keyboard.read_line();
+    std::string line;
+    {
+      FileNameQuestion asking(con.keyboard);
+      line = con.keyboard.read_line();
+    }
     con.screen.after_read();
     std::string name = strip(line);
     if (!name.empty()) return name;
@@ -174,7 +191,10 @@ bool create_output(Console& con, int unit, std::string& working, std::string& na
       overwrite = answer[0] != 'N';
     }
     if (!overwrite) {
-      ASKRPL(con, "$  ... Name of NEW file to create", working, ReplyField::Grows);
+      {
+        FileNameQuestion asking(con.keyboard);
+        ASKRPL(con, "$  ... Name of NEW file to create", working, ReplyField::Grows);
+      }
       name = fit(working, field);
       const bool blank = trimmed(working).empty();
       // The new name is a new file too: an existing one is offered for
@@ -260,8 +280,11 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
   for (;;) {
     write(con.screen, "/, 1X, A", role);
     std::string working(kWorkingName, ' ');
-    ASKRPL(con, output ? "$ ... Name  of  NEW  OUTPUT  file" : "$ ... Name of EXISTING INPUT file", working,
-           ReplyField::Grows);
+    {
+      FileNameQuestion asking(con.keyboard);
+      ASKRPL(con, output ? "$ ... Name  of  NEW  OUTPUT  file" : "$ ... Name of EXISTING INPUT file", working,
+             ReplyField::Grows);
+    }
     name = fit(working, field);
     if (working[0] == ' ') {
       connect_scratch(con, unit);

@@ -12,7 +12,14 @@ namespace velmar::console {
 std::string Keyboard::read_line() {
   std::string line;
   signals::check();
-  const bool got = static_cast<bool>(std::getline(in_, line));
+  bool got = false;
+  if (editor_) {
+    std::optional<std::string> typed = editor_->read(screen_.open_line(), file_names);
+    got = typed.has_value();
+    if (got) line = std::move(*typed);
+  } else {
+    got = static_cast<bool>(std::getline(in_, line));
+  }
   signals::check();  // a signal wakes the read: not a reply, nor the end of input
   if (!got) throw EndOfInput{};
   if (!line.empty() && line.back() == '\r') line.pop_back();

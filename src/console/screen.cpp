@@ -64,7 +64,26 @@ std::string cp437_to_utf8(std::string_view s) {
 
 void Screen::send(std::string_view bytes) {
   if (bytes.find('\x1b') != std::string_view::npos) coloured_ = true;
-  out_ << cp437_to_utf8(bytes);
+  const std::string text = cp437_to_utf8(bytes);
+  out_ << text;
+  track_line(text);
+}
+
+// The open line as a line editor must draw it again: from the colour in
+// effect where the line began.
+void Screen::track_line(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n' || c == '\f') {
+      open_line_ = colour_;
+      continue;
+    }
+    open_line_ += c;
+    if (c != '\x1b' || i + 1 >= text.size() || text[i + 1] != '[') continue;
+    std::size_t end = i + 2;
+    while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E)) ++end;
+    if (end < text.size() && text[end] == 'm') colour_.assign(text, i, end - i + 1);
+  }
 }
 
 void Screen::raw(std::string_view bytes) { send(bytes); }
@@ -98,6 +117,8 @@ void Screen::before_read() {
 }
 
 void Screen::after_read() {
+  // At a terminal the Enter that ended the reply ended the line too.
+  open_line_ = colour_;
   line_open_ = false;
   prompt_pending_ = false;
 }

@@ -34,13 +34,19 @@ class Screen final : public RecordSink {
   // then no longer in its own colours.
   bool coloured() const { return coloured_; }
   bool prompt_pending() const { return prompt_pending_; }
+  // What the current screen line shows so far (the prompt at a read),
+  // after the colour it began in.
+  const std::string& open_line() const { return open_line_; }
 
  private:
   void send(std::string_view bytes);
+  void track_line(std::string_view text);
   std::ostream& out_;
   bool line_open_ = false;
   bool prompt_pending_ = false;
   bool coloured_ = false;
+  std::string open_line_;
+  std::string colour_;  // the last colour sent (an escape ending in "m")
 };
 
 // The screen's text is kept in code page 437 where the program draws boxes

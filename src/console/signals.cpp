@@ -110,17 +110,23 @@ CommandRunning::~CommandRunning() {
   ::sigaction(SIGQUIT, &saved_quit_, nullptr);
 }
 
-KeyboardInput::int_type KeyboardInput::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+bool wait_readable(int fd) {
   for (;;) {
-    if (g_signal != 0) return traits_type::eof();
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    if (g_signal != 0) return false;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
     const int n = ::poll(fds, g_wake[0] >= 0 ? 2 : 1, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return traits_type::eof();
+      return false;
     }
-    if (fds[0].revents == 0) continue;  // the wake pipe: the signal is noted
+    if (fds[0].revents != 0) return true;  // else the wake pipe: the signal is noted
+  }
+}
+
+KeyboardInput::int_type KeyboardInput::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  for (;;) {
+    if (!wait_readable(fd_)) return traits_type::eof();
     const ssize_t got = ::read(fd_, buf_, sizeof buf_);
     if (got > 0) {
       setg(buf_, buf_, buf_ + got);

@@ -48,6 +48,10 @@ class CommandRunning {
   sigset_t to_default_{};
 };
 
+// Waits until fd can be read (true) or a signal is noted (false; also
+// when waiting fails).
+bool wait_readable(int fd);
+
 // Standard input for the keyboard: a read waits for a line or a signal,
 // whichever comes first; after a signal it reads as the end of input.
 class KeyboardInput final : public std::streambuf {

@@ -48,7 +48,7 @@ bool write_companion_file(console::Console& con, const std::string& path, const 
 }
 
 CompanionNames companion_names(const std::string& log_path) {
-  return {log_path + ".depth.csv", log_path + ".series.csv", log_path + ".svg"};
+  return {log_path + ".depth.csv", log_path + ".series.csv", log_path + ".svg", log_path + ".series.svg"};
 }
 
 std::vector<std::string> write_companions(console::Console& con, const std::string& log_path,
@@ -57,6 +57,7 @@ std::vector<std::string> write_companions(console::Console& con, const std::stri
   std::vector<std::string> written;
   if (companion(con, names.depth, summary, write_depth_csv)) written.push_back(names.depth);
   if (companion(con, names.series, summary, write_series_csv)) written.push_back(names.series);
+  if (companion(con, names.series_picture, summary, write_series_svg)) written.push_back(names.series_picture);
   if (companion(con, names.picture, summary, write_depth_svg)) {
     written.push_back(names.picture);
     console::write(con.screen, "A", " Sample depth picture: " + names.picture);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "console/layout.hpp"
 #include "console/text.hpp"
 
 namespace velmar::selection {
@@ -72,13 +73,27 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 400;
 constexpr double kLeft = 64;
 constexpr double kRight = 776;
-constexpr double kTop = 60;
+constexpr double kTop = 72;
 constexpr double kBottom = 336;
+// Title, subtitle and legend rows above the plot.
+constexpr double kTitleRow = 22;
+constexpr double kSubtitleRow = 40;
+constexpr double kLegendRow = 58;
 
-constexpr const char* kCollectionColour = "#8fb8de";
-constexpr const char* kSelectionColour = "#c0392b";
-constexpr const char* kTargetColour = "#222222";
+// The curves differ in line style as well as colour, so that a greyscale
+// print keeps them apart: a wide pale band, a dashed dark line, a dotted
+// target.
+constexpr const char* kCollectionStyle = "stroke=\"#8fb8de\" stroke-width=\"4\"";
+constexpr const char* kSelectionStyle = "stroke=\"#b03a2e\" stroke-width=\"1.6\" stroke-dasharray=\"7 3\"";
+constexpr const char* kTargetStyle = "stroke=\"#000000\" stroke-width=\"1.2\" stroke-dasharray=\"2 3\"";
 constexpr const char* kShadeColour = "#f9eeb0";
+
+// A target this many times the highest depth or more stays off the scale,
+// which then fits the depths alone.
+constexpr double kTargetReach = 1.5;
+
+// Year labels closer than this to the first or last year's label give way.
+constexpr double kLabelRoom = 36;
 
 // The smallest step of 1, 2 or 5 times a power of ten that cuts range into
 // at most max_steps steps.
@@ -94,9 +109,25 @@ struct Plot {
   int first = 0;
   int years = 0;
   long long depth_max = 1;
-  double x(long long year) const { return kLeft + (kRight - kLeft) * double(year - first) / double(years); }
-  double y(long long depth) const { return kBottom - (kBottom - kTop) * double(depth) / double(depth_max); }
+  double left = kLeft, right = kRight, top = kTop, bottom = kBottom;
+  double x(long long year) const { return left + (right - left) * double(year - first) / double(years); }
+  double y(long long depth) const { return bottom - (bottom - top) * double(depth) / double(depth_max); }
 };
+
+// A real as the log's F fields round it, without the field's blanks.
+std::string fixed(float v, int decimals) {
+  const std::string field = console::format_fixed(v, 16, decimals);
+  return field.substr(std::min(field.find_first_not_of(' '), field.size()));
+}
+std::string weight(float w) { return fixed(w, 2); }
+std::string fraction(float v) { return fixed(v, 3); }
+
+// Under the title: what the selection was asked for.
+std::string subtitle(const SelectionSummary& s) {
+  return "Weights: length " + weight(s.length_weight) + ", correlation " + weight(s.corr_weight) + ", sensitivity " +
+         weight(s.sens_weight) + "; target " + integer(s.target) + "; " +
+         (s.has_report() ? "report " + xml_text(s.report_name) : std::string("no report"));
+}
 
 // A step line: year first + k is drawn at its depth from its own start to
 // the start of the next year; points only where the depth changes.
@@ -153,57 +184,113 @@ void depth_axis(std::ostream& out, const Plot& p, long long step) {
   out << "</g>\n";
 }
 
-void year_axis(std::ostream& out, const Plot& p) {
-  const long long end = static_cast<long long>(p.first) + p.years;
+// Round years, and the first and the last year of the span; a round year
+// too near either of those gives way to it.
+std::vector<long long> year_ticks(const Plot& p) {
+  const long long first = p.first, last = first + p.years - 1, end = last + 1;
   const long long step = nice_step(p.years, 10);
+  std::vector<long long> ticks{first};
+  for (long long year = floor_div(first + step - 1, step) * step; year <= end; year += step) {
+    if (year == first || year == last) continue;
+    if (p.x(year) - p.x(first) < kLabelRoom || std::abs(p.x(last) - p.x(year)) < kLabelRoom) continue;
+    ticks.push_back(year);
+  }
+  if (last != first) ticks.push_back(last);
+  std::sort(ticks.begin(), ticks.end());
+  return ticks;
+}
+
+void year_axis(std::ostream& out, const Plot& p, bool grid) {
   out << "<g id=\"year-ticks\" font-size=\"12\" text-anchor=\"middle\">\n";
-  for (long long year = floor_div(p.first + step - 1, step) * step; year <= end; year += step) {
+  for (long long year : year_ticks(p)) {
     const double x = p.x(year);
-    out << "<g class=\"tick\"><g stroke=\"#000000\">" << line(x, kBottom, x, kBottom + 5) << "</g>"
-        << text(x, kBottom + 19, integer(year)) << "</g>\n";
+    out << "<g class=\"tick\">";
+    if (grid) out << "<g stroke=\"#dddddd\">" << line(x, p.top, x, p.bottom) << "</g>";
+    out << "<g stroke=\"#000000\">" << line(x, p.bottom, x, p.bottom + 5) << "</g>"
+        << text(x, p.bottom + 19, integer(year)) << "</g>\n";
   }
   out << "</g>\n";
 }
 
-// The legend in one row under the title, centred; widths estimated from the
-// text at 12 units (about 6.6 units a character in a sans-serif face).
-void legend(std::ostream& out, const SelectionSummary& s) {
-  struct Entry {
-    std::string label, swatch;
-  };
-  const std::vector<Entry> entries = {
-      {"Collection", std::string("stroke=\"") + kCollectionColour + "\" stroke-width=\"4\""},
-      {"Selection", std::string("stroke=\"") + kSelectionColour + "\" stroke-width=\"1.5\""},
-      {"Target " + integer(s.target), std::string("stroke=\"") + kTargetColour + "\" stroke-dasharray=\"6 4\""},
-      {"Selection below target", ""},
-  };
-  constexpr double kSwatch = 24, kGap = 6, kSpacing = 26, kChar = 6.6, kRow = 46;
+// A legend in one row under the subtitle, centred; widths estimated from the
+// text at 12 units (about 6.6 units a character in a sans-serif face). An
+// entry is a line swatch (its style) or a box (its fill).
+struct LegendEntry {
+  std::string label, line_style, fill;
+};
+
+void legend(std::ostream& out, const std::vector<LegendEntry>& entries) {
+  constexpr double kSwatch = 24, kGap = 6, kSpacing = 26, kChar = 6.6;
   double total = 0;
-  for (const Entry& e : entries) total += kSwatch + kGap + kChar * double(e.label.size()) + kSpacing;
+  for (const LegendEntry& e : entries) total += kSwatch + kGap + kChar * double(e.label.size()) + kSpacing;
   total -= kSpacing;
   double x = (kWidth - total) / 2;
   out << "<g id=\"legend\" font-size=\"12\">\n";
-  for (const Entry& e : entries) {
-    if (e.swatch.empty())
-      out << "<rect x=\"" << number(x) << "\" y=\"" << number(kRow - 6) << "\" width=\"" << number(kSwatch)
-          << "\" height=\"10\" fill=\"" << kShadeColour << "\"/>";
+  for (const LegendEntry& e : entries) {
+    if (e.line_style.empty())
+      out << "<rect x=\"" << number(x) << "\" y=\"" << number(kLegendRow - 6) << "\" width=\"" << number(kSwatch)
+          << "\" height=\"10\" fill=\"" << e.fill << "\" stroke=\"#555555\" stroke-width=\"0.5\"/>";
     else
-      out << "<g " << e.swatch << ">" << line(x, kRow - 1, x + kSwatch, kRow - 1) << "</g>";
-    out << text(x + kSwatch + kGap, kRow + 3, e.label) << "\n";
+      out << "<g " << e.line_style << ">" << line(x, kLegendRow - 1, x + kSwatch, kLegendRow - 1) << "</g>";
+    out << text(x + kSwatch + kGap, kLegendRow + 3, e.label) << "\n";
     x += kSwatch + kGap + kChar * double(e.label.size()) + kSpacing;
   }
   out << "</g>\n";
 }
 
+void heading_lines(std::ostream& out, const std::string& heading, const SelectionSummary& s) {
+  out << text(kWidth / 2.0, kTitleRow, heading, " font-size=\"16\" font-weight=\"bold\" text-anchor=\"middle\"") << "\n"
+      << text(kWidth / 2.0, kSubtitleRow, subtitle(s), " id=\"subtitle\" font-size=\"12\" text-anchor=\"middle\"")
+      << "\n";
+}
+
+void svg_start(std::ostream& out, int height, const std::string& heading) {
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << kWidth << "\" height=\"" << height
+      << "\" viewBox=\"0 0 " << kWidth << ' ' << height << "\" font-family=\"sans-serif\">\n"
+      << "<title>" << heading << "</title>\n"
+      << "<rect width=\"" << kWidth << "\" height=\"" << height << "\" fill=\"#ffffff\"/>\n";
+}
+
+// The statuses of the series picture: a solid dark fill, an orange hatch and
+// grey dots stay apart in colour and in grey.
+struct StatusLook {
+  char status;
+  const char* name;   // class of the bars
+  const char* label;  // in the legend
+  const char* fill;
+};
+constexpr StatusLook kLooks[] = {
+    {'L', "taken-for-length", "Taken for length", "#1b4f72"},
+    {'N', "taken-for-depth", "Taken for sample depth", "url(#hatch)"},
+    {'X', "omitted", "Omitted", "url(#dots)"},
+};
+
+const StatusLook& look_of(char status) {
+  for (const StatusLook& l : kLooks)
+    if (l.status == status) return l;
+  return kLooks[2];
+}
+
 }  // namespace
 
-SelectionSummary summarise(const std::string& data_name, YearSpan span, int target, int ns, const SeriesTable& rows,
-                           const DepthColumn& collection, const DepthColumn& selection, const SelectionStatus& status) {
+int SelectionSummary::selected() const {
+  return static_cast<int>(
+      std::count_if(series.begin(), series.end(), [](const SeriesSummary& r) { return r.included(); }));
+}
+
+SelectionSummary summarise(const std::string& data_name, const std::string& report_name, YearSpan span,
+                           const Parameters& p, int ns, const SeriesTable& rows, const DepthColumn& collection,
+                           const DepthColumn& selection, const SelectionStatus& status) {
   SelectionSummary s;
   s.data_name = console::trimmed(data_name);
+  s.report_name = console::trimmed(report_name);
   s.first = span.first;
   s.last = span.last;
-  s.target = target;
+  s.target = p.target;
+  s.length_weight = p.length_weight;
+  s.corr_weight = p.corr_weight;
+  s.sens_weight = p.sens_weight;
   const int years = std::clamp(span.years(), 0, kMaxYears);
   for (int pos = 1; pos <= years; ++pos) {
     s.collection.push_back(collection[pos]);
@@ -211,7 +298,7 @@ SelectionSummary summarise(const std::string& data_name, YearSpan span, int targ
   }
   for (int i = 1; i <= std::min(ns, kMaxSeries); ++i) {
     const SeriesRow& r = rows[i];
-    s.series.push_back({i, console::trimmed(r.id), r.first, r.last, r.length, r.score, status[i]});
+    s.series.push_back({i, console::trimmed(r.id), r.first, r.last, r.length, r.score, status[i], r.corr, r.sens});
   }
   return s;
 }
@@ -260,11 +347,12 @@ void write_depth_csv(std::ostream& out, const SelectionSummary& s) {
 }
 
 void write_series_csv(std::ostream& out, const SelectionSummary& s) {
-  out << "seq,id,first,last,length,score,status,included\n";
+  out << "seq,id,first,last,length,score,corr,sens,status,included\n";
   for (const SeriesSummary& r : s.series) {
     out << integer(r.seq) << ',' << csv_field(r.id) << ',' << integer(r.first) << ',' << integer(r.last) << ','
-        << integer(r.length) << ',' << score_text(r.score) << ',' << csv_field(std::string(1, r.status)) << ','
-        << (r.included() ? "yes" : "no") << '\n';
+        << integer(r.length) << ',' << score_text(r.score) << ',' << (s.has_report() ? fraction(r.corr) : "") << ','
+        << (s.has_report() ? fraction(r.sens) : "") << ',' << csv_field(std::string(1, r.status)) << ','
+        << (r.included() ? "TRUE" : "FALSE") << '\n';
   }
 }
 
@@ -272,44 +360,118 @@ void write_depth_svg(std::ostream& out, const SelectionSummary& s) {
   Plot p;
   p.first = s.first;
   p.years = s.years();
-  long long highest = std::max(s.target, 0);
+  long long highest = 0;
   for (int d : s.collection) highest = std::max<long long>(highest, d);
   for (int d : s.selection) highest = std::max<long long>(highest, d);
+  const bool target_on_scale = highest == 0 || double(s.target) < kTargetReach * double(highest);
+  if (target_on_scale) highest = std::max<long long>(highest, s.target);
   // Room above the highest depth, so that no curve runs along the frame.
   const long long depth_step = nice_step(highest + 1, 8);
   p.depth_max = (highest + depth_step) / depth_step * depth_step;
 
   const std::string heading =
       "Sample depth of " + xml_text(s.data_name) + ": collection and selection, target " + integer(s.target);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << kWidth << "\" height=\"" << kHeight
-      << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight << "\" font-family=\"sans-serif\">\n"
-      << "<title>" << heading << "</title>\n"
-      << "<rect width=\"" << kWidth << "\" height=\"" << kHeight << "\" fill=\"#ffffff\"/>\n";
+  svg_start(out, kHeight, heading);
   if (p.years > 0) {
     shading(out, p, s);
     depth_axis(out, p, depth_step);
-    year_axis(out, p);
-    out << "<polyline id=\"collection\" fill=\"none\" stroke=\"" << kCollectionColour
-        << "\" stroke-width=\"4\" stroke-linejoin=\"round\" points=\"" << step_points(p, s.collection) << "\"/>\n"
-        << "<polyline id=\"selection\" fill=\"none\" stroke=\"" << kSelectionColour
-        << "\" stroke-width=\"1.5\" points=\"" << step_points(p, s.selection) << "\"/>\n";
-    if (s.target > 0)
-      out << "<g id=\"target\" stroke=\"" << kTargetColour << "\" stroke-dasharray=\"6 4\">"
-          << line(kLeft, p.y(s.target), kRight, p.y(s.target)) << "</g>\n";
+    year_axis(out, p, false);
+    out << "<polyline id=\"collection\" fill=\"none\" " << kCollectionStyle << " stroke-linejoin=\"round\" points=\""
+        << step_points(p, s.collection) << "\"/>\n"
+        << "<polyline id=\"selection\" fill=\"none\" " << kSelectionStyle << " points=\"" << step_points(p, s.selection)
+        << "\"/>\n";
+    if (s.target > 0 && target_on_scale)
+      out << "<g id=\"target\" " << kTargetStyle << ">" << line(kLeft, p.y(s.target), kRight, p.y(s.target))
+          << "</g>\n";
+    else if (s.target > 0)
+      out << "<g id=\"target\" class=\"off-scale\">"
+          << text(kRight - 6, kTop + 16, "Target " + integer(s.target) + " is above the scale",
+                  " font-size=\"12\" text-anchor=\"end\"")
+          << "</g>\n";
   } else {
     out << text(kWidth / 2.0, (kTop + kBottom) / 2, "No years to show", " font-size=\"14\" text-anchor=\"middle\"")
         << "\n";
   }
   out << "<rect x=\"" << number(kLeft) << "\" y=\"" << number(kTop) << "\" width=\"" << number(kRight - kLeft)
-      << "\" height=\"" << number(kBottom - kTop) << "\" fill=\"none\" stroke=\"#000000\"/>\n"
-      << text(kWidth / 2.0, 24, heading, " font-size=\"16\" font-weight=\"bold\" text-anchor=\"middle\"") << "\n"
-      << text((kLeft + kRight) / 2, kHeight - 14, "Year", " font-size=\"13\" text-anchor=\"middle\"") << "\n"
+      << "\" height=\"" << number(kBottom - kTop) << "\" fill=\"none\" stroke=\"#000000\"/>\n";
+  heading_lines(out, heading, s);
+  out << text((kLeft + kRight) / 2, kHeight - 14, "Year", " font-size=\"13\" text-anchor=\"middle\"") << "\n"
       << text(20, (kTop + kBottom) / 2, "Sample depth (series)",
               " font-size=\"13\" text-anchor=\"middle\" transform=\"rotate(-90 20 " + number((kTop + kBottom) / 2) +
                   ")\"")
       << "\n";
-  legend(out, s);
+  legend(out, {{"Collection, " + integer(static_cast<long long>(s.series.size())) + " series", kCollectionStyle, ""},
+               {"Selection, " + integer(s.selected()) + " series", kSelectionStyle, ""},
+               {"Target " + integer(s.target), kTargetStyle, ""},
+               {"Selection below target", "", kShadeColour}});
+  out << "</svg>\n";
+}
+
+void write_series_svg(std::ostream& out, const SelectionSummary& s) {
+  const int n = static_cast<int>(s.series.size());
+  // Rows of 14 units, thinner from 65 series on so that the bars keep to
+  // 900 units; a label on every row that has room for one, else on every
+  // 2nd, 5th, 10th, ... row.
+  constexpr double kRowMax = 14, kBarsMax = 900, kLabelMin = 10;
+  const double row = n > 0 ? std::min(kRowMax, kBarsMax / n) : kRowMax;
+  int every = 1;
+  for (int m = 1; row * every < kLabelMin; m *= 10)
+    for (int k : {1, 2, 5})
+      if (row * every < kLabelMin) every = k * m;
+  Plot p;
+  p.first = s.first;
+  p.years = s.years();
+  p.left = 74;
+  p.top = kTop;
+  p.bottom = kTop + row * std::max(n, 1);
+  const int height = static_cast<int>(std::ceil(p.bottom + 52));
+
+  const std::string heading = "Series of " + xml_text(s.data_name) + " in series order: " + integer(n) +
+                              " in the collection, " + integer(s.selected()) + " selected";
+  svg_start(out, height, heading);
+  out << "<defs>\n"
+      << "<pattern id=\"hatch\" patternUnits=\"userSpaceOnUse\" width=\"6\" height=\"6\" "
+         "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#f5b95f\"/>"
+         "<rect width=\"1.6\" height=\"6\" fill=\"#8a4b00\"/></pattern>\n"
+      << "<pattern id=\"dots\" patternUnits=\"userSpaceOnUse\" width=\"4\" height=\"4\">"
+         "<rect width=\"4\" height=\"4\" fill=\"#d9d9d9\"/><rect x=\"1\" y=\"1\" width=\"1.5\" height=\"1.5\" "
+         "fill=\"#808080\"/></pattern>\n"
+      << "</defs>\n";
+  if (p.years > 0 && n > 0) {
+    year_axis(out, p, true);
+    const double bar = std::max(0.6, row * 0.72);
+    out << "<g id=\"bars\" stroke=\"none\">\n";
+    for (int k = 0; k < n; ++k) {
+      const SeriesSummary& r = s.series[static_cast<std::size_t>(k)];
+      const StatusLook& look = look_of(r.status);
+      const double x0 = p.x(r.first), x1 = p.x(static_cast<long long>(r.last) + 1);
+      out << "<rect id=\"bar-" << r.seq << "\" class=\"" << look.name << "\" x=\"" << number(x0) << "\" y=\""
+          << number(p.top + row * k + (row - bar) / 2) << "\" width=\"" << number(std::max(0.0, x1 - x0))
+          << "\" height=\"" << number(bar) << "\" fill=\"" << look.fill << "\"><title>" << r.seq << ' '
+          << xml_text(r.id) << ' ' << r.first << '-' << r.last << ": " << look.label << "</title></rect>\n";
+    }
+    out << "</g>\n";
+    const double font = std::min(10.0, row * every - 1);
+    out << "<g id=\"labels\" font-size=\"" << number(font) << "\" text-anchor=\"end\">\n";
+    for (int k = 0; k < n; k += every) {
+      const SeriesSummary& r = s.series[static_cast<std::size_t>(k)];
+      out << text(p.x(r.first) - 3, p.top + row * k + row / 2 + font * 0.35, xml_text(r.id)) << "\n";
+    }
+    out << "</g>\n";
+  } else {
+    out << text(kWidth / 2.0, p.top + 20, "No series to show", " font-size=\"14\" text-anchor=\"middle\"") << "\n";
+  }
+  out << "<rect x=\"" << number(p.left) << "\" y=\"" << number(p.top) << "\" width=\"" << number(p.right - p.left)
+      << "\" height=\"" << number(p.bottom - p.top) << "\" fill=\"none\" stroke=\"#000000\"/>\n";
+  heading_lines(out, heading, s);
+  out << text((p.left + p.right) / 2, height - 12, "Year", " font-size=\"13\" text-anchor=\"middle\"") << "\n";
+  std::vector<LegendEntry> entries;
+  for (const StatusLook& l : kLooks) {
+    const auto count = std::count_if(s.series.begin(), s.series.end(),
+                                     [&](const SeriesSummary& r) { return &look_of(r.status) == &l; });
+    entries.push_back({std::string(l.label) + ", " + integer(count), "", l.fill});
+  }
+  legend(out, entries);
   out << "</svg>\n";
 }
 

@@ -18,6 +18,8 @@ struct SeriesSummary {
   int length = 0;
   float score = 0.0f;
   char status = 'X';  // as in the series table: L, N, X
+  float corr = 0.0f;  // from the report, when one was given
+  float sens = 0.0f;
   bool included() const { return status != 'X'; }
 };
 
@@ -26,26 +28,40 @@ struct SelectionSummary {
   int first = 0;          // the collection's time span
   int last = -1;
   int target = 0;
+  float length_weight = 0.0f, corr_weight = 0.0f, sens_weight = 0.0f;
+  std::string report_name;      // without trailing blanks; empty: no report
   std::vector<int> collection;  // depth of year first + k at k
   std::vector<int> selection;
   std::vector<SeriesSummary> series;  // in series order
   int years() const { return static_cast<int>(collection.size()); }
+  bool has_report() const { return !report_name.empty(); }
+  int selected() const;
 };
 
 // The summary of rows 1..ns over the span; depths and status indexed as the
-// run's tables are (position in the span, row number).
-SelectionSummary summarise(const std::string& data_name, YearSpan span, int target, int ns, const SeriesTable& rows,
-                           const DepthColumn& collection, const DepthColumn& selection, const SelectionStatus& status);
+// run's tables are (position in the span, row number). A blank report name
+// means that no report was given.
+SelectionSummary summarise(const std::string& data_name, const std::string& report_name, YearSpan span,
+                           const Parameters& p, int ns, const SeriesTable& rows, const DepthColumn& collection,
+                           const DepthColumn& selection, const SelectionStatus& status);
 
 // CSV (RFC 4180 fields, LF line ends): a header line, then one line per year
 // (year,collection,selection,target) or per series
-// (seq,id,first,last,length,score,status,included).
+// (seq,id,first,last,length,score,corr,sens,status,included; corr and sens
+// empty without a report, included TRUE or FALSE as R and pandas read them).
 void write_depth_csv(std::ostream& out, const SelectionSummary& s);
 void write_series_csv(std::ostream& out, const SelectionSummary& s);
 
 // A self-contained SVG 1.1 picture of 800 x 400 user units: both depths as
-// step lines, the target, the years where the selection is below it shaded.
+// step lines, the target, the years where the selection is below it shaded;
+// the weights and the report under the title, the counts in the legend.
 void write_depth_svg(std::ostream& out, const SelectionSummary& s);
+
+// A self-contained SVG 1.1 picture 800 units wide: one bar per series over
+// its years, in series order from the top, filled by status (taken for
+// length, taken for sample depth, omitted) in colours and patterns that a
+// greyscale print keeps apart, the identifier before its bar.
+void write_series_svg(std::ostream& out, const SelectionSummary& s);
 
 // One CSV field: quoted when it holds a comma, a quote, a line end or a
 // leading blank (which some readers would drop), quotes doubled.

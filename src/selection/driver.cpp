@@ -252,8 +252,8 @@ void run(Console& con, const RunOptions& options) {
   // the re-scan of the new file reuses the series table.
   SelectionOutcome chosen;
   auto summary = [&] {
-    return summarise(data_name, tot.year_span(), p.target, tot.series, t.rows, chosen.collection, t.years.depth,
-                     chosen.status);
+    return summarise(data_name, report ? report_name : std::string(), tot.year_span(), p, tot.series, t.rows,
+                     chosen.collection, t.years.depth, chosen.status);
   };
   // Without the menu between them, the copy pass's running count would
   // overwrite the line of the time span.

@@ -51,7 +51,8 @@ class ExpectedRunCompanions : public ::testing::TestWithParam<std::string> {
 TEST_P(ExpectedRunCompanions, AgreeWithTheLog) {
   ASSERT_EQ(r_.status, 0) << r_.screen;
   if (!ends_with_selection_) {
-    for (const char* ext : {".svg", ".depth.csv", ".series.csv"}) EXPECT_FALSE(r_.exists(log_ + ext)) << ext;
+    for (const char* ext : {".svg", ".series.svg", ".depth.csv", ".series.csv"})
+      EXPECT_FALSE(r_.exists(log_ + ext)) << ext;
     EXPECT_EQ(r_.screen.find("Sample depth picture"), std::string::npos);
     return;
   }
@@ -63,13 +64,22 @@ TEST_P(ExpectedRunCompanions, AgreeWithTheLog) {
       << out;
 }
 
-TEST_P(ExpectedRunCompanions, PictureRendersAtItsStatedSize) {
+// The height of an SVG from its root element's height attribute.
+unsigned svg_height(const std::string& svg) {
+  const auto at = svg.find(" height=\"", svg.find("<svg "));
+  return at == std::string::npos ? 0u : static_cast<unsigned>(std::stoul(svg.substr(at + 9)));
+}
+
+TEST_P(ExpectedRunCompanions, PicturesRenderAtTheirStatedSize) {
   if (!ends_with_selection_) return;  // no picture: AgreeWithTheLog sees that none is left
   if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert not installed (Debian librsvg2-bin)";
   std::string out;
   ASSERT_EQ(run_in(f_.path(), "rsvg-convert '" + log_ + ".svg' -o picture.png", out), 0) << out;
   EXPECT_EQ(out, "") << "rsvg-convert had something to say";
   EXPECT_EQ(png_size(r_.file("picture.png")), std::make_pair(800u, 400u));
+  ASSERT_EQ(run_in(f_.path(), "rsvg-convert '" + log_ + ".series.svg' -o series.png", out), 0) << out;
+  EXPECT_EQ(out, "") << "rsvg-convert had something to say";
+  EXPECT_EQ(png_size(r_.file("series.png")), std::make_pair(800u, svg_height(r_.file(log_ + ".series.svg"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ExpectedRunCompanions, ::testing::ValuesIn(expected_runs()),
@@ -86,7 +96,8 @@ TEST(CompanionNames, FollowTheLogActuallyUsed) {
   EXPECT_EQ(r.status, 0) << r.screen;
   EXPECT_EQ(r.file("ABC.LOG.svg"), "earlier picture");
   EXPECT_FALSE(r.exists("ABC.LOG.depth.csv"));
-  for (const char* ext : {".svg", ".depth.csv", ".series.csv"}) EXPECT_TRUE(r.exists(std::string("ABC.LOH") + ext));
+  for (const char* ext : {".svg", ".series.svg", ".depth.csv", ".series.csv"})
+    EXPECT_TRUE(r.exists(std::string("ABC.LOH") + ext));
   EXPECT_NE(r.screen.find("\r\nSample depth picture: ABC.LOH.svg\r\nSee LOG file for info on run\r\n"),
             std::string::npos)
       << r.screen;
@@ -112,8 +123,9 @@ TEST(CompanionNames, ATakenNameIsLeftAsItIsAndSaidSo) {
   EXPECT_EQ(r.screen.find("Sample depth picture"), std::string::npos);
 }
 
-// 600 series over 4096 years, -2000 to 2095: a year is 0.17 units wide and
-// the depth axis reaches 600.
+// 600 series over 4096 years, -2000 to 2095: a year is 0.17 units wide, the
+// depth axis reaches 600, and the series picture has 1.5 units a bar with
+// every tenth identifier.
 TEST(CompanionsAtCapacity, AgreeWithTheLogAndRender) {
   Folder f;
   std::string out;
@@ -130,6 +142,21 @@ TEST(CompanionsAtCapacity, AgreeWithTheLogAndRender) {
   if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert not installed (Debian librsvg2-bin)";
   ASSERT_EQ(run_in(f.path(), "rsvg-convert sel.LOG.svg -o picture.png", out), 0) << out;
   EXPECT_EQ(png_size(r.file("picture.png")), std::make_pair(800u, 400u));
+  ASSERT_EQ(run_in(f.path(), "rsvg-convert sel.LOG.series.svg -o series.png", out), 0) << out;
+  EXPECT_EQ(png_size(r.file("series.png")), std::make_pair(800u, svg_height(r.file("sel.LOG.series.svg"))));
+}
+
+// A target far above every depth (here every series is taken) leaves the
+// scale to the depths and says where the target is.
+TEST(CompanionsTargetAboveTheScale, AgreeWithTheLogAndRender) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  Outcome r = f.run("\nca533.rwl\n\n\nsel.cmp\nT\n1000\n\n\n\n");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  ASSERT_NE(r.file("sel.LOG").find("New file would include all series"), std::string::npos);
+  EXPECT_NE(r.file("sel.LOG.svg").find("Target 1000 is above the scale"), std::string::npos);
+  std::string out;
+  EXPECT_EQ(run_in(f.path(), "python3 '" + e2e_path("check_companions.py").string() + "' . sel.LOG", out), 0) << out;
 }
 
 }  // namespace

@@ -428,9 +428,10 @@ TEST(OneName, ReadmeExampleTwiceKeepsTheFirstResultWhole) {
   EXPECT_NE(second.screen.find("Overwrite existing file?  <Y>/N =>"), std::string::npos);
   EXPECT_EQ(second.file("ca533sel.cmp"), result);
   EXPECT_EQ(last_line(second.file("ca533sel.LOH")), log_line("end of input"));
-  EXPECT_EQ(second.names(), (std::set<std::string>{"ca533.rwl", "ORV.INI", "ca533sel.cmp", "ca533sel.LOG",
-                                                   "ca533sel.LOG.depth.csv", "ca533sel.LOG.json",
-                                                   "ca533sel.LOG.series.csv", "ca533sel.LOG.svg", "ca533sel.LOH"}));
+  EXPECT_EQ(second.names(),
+            (std::set<std::string>{"ca533.rwl", "ORV.INI", "ca533sel.cmp", "ca533sel.LOG", "ca533sel.LOG.depth.csv",
+                                   "ca533sel.LOG.json", "ca533sel.LOG.series.csv", "ca533sel.LOG.series.svg",
+                                   "ca533sel.LOG.svg", "ca533sel.LOH"}));
 }
 
 // The first run waits at the menu while a second one, given the same name,
@@ -464,8 +465,9 @@ TEST(OneName, TwoRunsNeverMix) {
   EXPECT_EQ(read_file(f.path() / "sel.LOH").find("was taken"), std::string::npos);
   EXPECT_EQ(names_in(f.path()),
             (std::set<std::string>{"ca533.rwl", "ORV.INI", "sel.cmp", "sel.cmq", "sel.LOG", "sel.LOG.depth.csv",
-                                   "sel.LOG.json", "sel.LOG.series.csv", "sel.LOG.svg", "sel.LOH", "sel.LOH.depth.csv",
-                                   "sel.LOH.json", "sel.LOH.series.csv", "sel.LOH.svg"}));
+                                   "sel.LOG.json", "sel.LOG.series.csv", "sel.LOG.series.svg", "sel.LOG.svg", "sel.LOH",
+                                   "sel.LOH.depth.csv", "sel.LOH.json", "sel.LOH.series.csv", "sel.LOH.series.svg",
+                                   "sel.LOH.svg"}));
 }
 
 // Two runs given one name come to place their results at the same moment,
@@ -497,7 +499,7 @@ TEST(OneName, RunsPlacingAtOnceBothKeepTheirResultsWhole) {
   EXPECT_EQ(given, (std::set<std::string>{"sel.cmp", "sel.cmq"}));
   EXPECT_EQ(read_file(f.path() / "sel.cmp"), expected);
   EXPECT_EQ(read_file(f.path() / "sel.cmq"), expected);
-  EXPECT_EQ(names_in(f.path()).size(), 14u);  // both results and logs, eight companions, data, ORV.INI
+  EXPECT_EQ(names_in(f.path()).size(), 16u);  // both results and logs, ten companions, data, ORV.INI
 }
 
 // A run killed outright (nothing can be cleaned then) leaves its temporary
@@ -523,7 +525,7 @@ TEST(Leftovers, OfAKilledRunNeverChangeTheNextDialogue) {
   EXPECT_EQ(r.file("ca533sel.cmp"), read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
   EXPECT_EQ(r.names(), (std::set<std::string>{"ca533.rwl", "ORV.INI", "ca533sel.cmp", "ca533sel.LOG", "ca533sel.LOH",
                                               "ca533sel.LOH.depth.csv", "ca533sel.LOH.series.csv", "ca533sel.LOH.svg",
-                                              "ca533sel.LOH.json"}));
+                                              "ca533sel.LOH.series.svg", "ca533sel.LOH.json"}));
 }
 
 }  // namespace

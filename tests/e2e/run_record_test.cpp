@@ -74,7 +74,7 @@ TEST(RunRecord, HoldsWhatTheRunWasGivenAndFound) {
                 "  \"selection\": {\"every_series_needed\": false, \"series\": 17, \"rings\": 12715, "
                 "\"years_below_target_before\": 411, \"years_below_target_after\": 411},\n"
                 "  \"files_written\": [\"sel.LOG\", \"sel.cmp\", \"sel.LOG.depth.csv\", \"sel.LOG.series.csv\", "
-                "\"sel.LOG.svg\", \"sel.LOG.json\"]\n"
+                "\"sel.LOG.series.svg\", \"sel.LOG.svg\", \"sel.LOG.json\"]\n"
                 "}\n");
   EXPECT_NE(r.file("sel.LOG").find("Time span   626 to  1983  1358 years,  17 series,  12715 rings"),
             std::string::npos);

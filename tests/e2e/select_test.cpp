@@ -319,8 +319,9 @@ TEST(SelectNames, LongNamesAndFoldersWithPointsAreTakenWhole) {
   f.copy_in(test_data("ca533.rwl"), folder + "/ca 533.rwl");
   const Split s = run_split(f, "select '" + folder + "/ca 533.rwl' -o '" + folder + "/sel.cmp' --quiet");
   EXPECT_EQ(s.status, 0) << s.err;
-  EXPECT_EQ(names_in(f.path() / folder), (std::set<std::string>{"ca 533.rwl", "sel.cmp", "sel.LOG", "sel.LOG.depth.csv",
-                                                                "sel.LOG.json", "sel.LOG.series.csv", "sel.LOG.svg"}));
+  EXPECT_EQ(names_in(f.path() / folder),
+            (std::set<std::string>{"ca 533.rwl", "sel.cmp", "sel.LOG", "sel.LOG.depth.csv", "sel.LOG.json",
+                                   "sel.LOG.series.csv", "sel.LOG.series.svg", "sel.LOG.svg"}));
   EXPECT_TRUE(read_file(f.path() / folder / "sel.cmp") == read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
 }
 

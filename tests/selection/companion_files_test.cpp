@@ -60,16 +60,18 @@ TEST_F(CompanionFiles, NamedAfterTheLogWhateverItsLetter) {
     EXPECT_EQ(n.depth, std::string(log) + ".depth.csv");
     EXPECT_EQ(n.series, std::string(log) + ".series.csv");
     EXPECT_EQ(n.picture, std::string(log) + ".svg");
+    EXPECT_EQ(n.series_picture, std::string(log) + ".series.svg");
   }
 }
 
-TEST_F(CompanionFiles, ThreeFilesAndOneLineNamingThePicture) {
+TEST_F(CompanionFiles, FourFilesAndOneLineNamingThePicture) {
   EXPECT_EQ(write(log()), "Sample depth picture: " + log() + ".svg\r\n");
   EXPECT_EQ(bytes_of(log() + ".depth.csv"), "year,collection,selection,target\n1900,1,1,2\n1901,2,2,2\n1902,3,2,2\n");
   EXPECT_EQ(bytes_of(log() + ".series.csv"),
-            "seq,id,first,last,length,score,status,included\n"
-            "1,A1,1900,1902,3,1000,N,yes\n");
+            "seq,id,first,last,length,score,corr,sens,status,included\n"
+            "1,A1,1900,1902,3,1000,,,N,TRUE\n");
   EXPECT_EQ(bytes_of(log() + ".svg").rfind("<?xml", 0), 0u);
+  EXPECT_EQ(bytes_of(log() + ".series.svg").rfind("<?xml", 0), 0u);
 }
 
 TEST_F(CompanionFiles, AnExistingFileIsNeverReplaced) {
@@ -86,11 +88,12 @@ TEST_F(CompanionFiles, AMissingFolderGivesOneLineEachAndNoPictureLine) {
   const std::string in_nowhere = (dir_ / "no such folder" / "run.LOG").string();
   EXPECT_EQ(write(in_nowhere), ">> " + in_nowhere + ".depth.csv could not be written\r\n>> " + in_nowhere +
                                    ".series.csv could not be written\r\n>> " + in_nowhere +
+                                   ".series.svg could not be written\r\n>> " + in_nowhere +
                                    ".svg could not be written\r\n");
 }
 
 // A full disk, as a file-size limit gives it in a child: the picture is
-// larger than the limit, the tables are not.
+// pictures are larger than the limit, the tables are not.
 TEST_F(CompanionFiles, AWriteThatFailsLeavesNothingUnderTheName) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -99,13 +102,17 @@ TEST_F(CompanionFiles, AWriteThatFailsLeavesNothingUnderTheName) {
     const rlimit small{400, 400};
     ::setrlimit(RLIMIT_FSIZE, &small);
     const std::string screen = write(log());
-    std::_Exit(screen == ">> " + log() + ".svg could not be written\r\n" ? 0 : 1);
+    std::_Exit(screen == ">> " + log() + ".series.svg could not be written\r\n>> " + log() +
+                             ".svg could not be written\r\n"
+                   ? 0
+                   : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the screen said otherwise";
   EXPECT_FALSE(fs::exists(log() + ".svg"));
+  EXPECT_FALSE(fs::exists(log() + ".series.svg"));
   EXPECT_TRUE(fs::exists(log() + ".depth.csv"));
   EXPECT_TRUE(fs::exists(log() + ".series.csv"));
 }

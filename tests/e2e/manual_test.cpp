@@ -1,0 +1,52 @@
+// The manual page the build makes from its template: its header carries the
+// one version, it renders without a warning, and it and the README name
+// every file a run leaves.
+#include <gtest/gtest.h>
+
+#include "run_support.hpp"
+#include "selection/companion_files.hpp"
+#include "version.hpp"
+
+namespace velmar::e2e {
+namespace {
+
+fs::path built_page() { return fs::path(VELMAR_BINARY).parent_path() / "velmar.1"; }
+
+TEST(ManualPage, HeaderCarriesTheVersionAndItsDate) {
+  const std::string page = read_file(built_page());
+  ASSERT_FALSE(page.empty()) << built_page();
+  // .TH VELMAR 1 "YYYY-MM-DD" "velmar VERSION" "User Commands"
+  const std::string start = "\n.TH VELMAR 1 \"";
+  const auto at = page.find(start);
+  ASSERT_NE(at, std::string::npos) << page.substr(0, 300);
+  const std::string date = page.substr(at + start.size(), 10);
+  for (std::size_t k = 0; k < date.size(); ++k)
+    EXPECT_TRUE(k == 4 || k == 7 ? date[k] == '-' : date[k] >= '0' && date[k] <= '9') << date;
+  EXPECT_EQ(page.substr(at + start.size() + 10, page.find('\n', at + 1) - at - start.size() - 10),
+            "\" \"velmar " + std::string(kVersion) + std::string(1, kEdition) + "\" \"User Commands\"");
+  EXPECT_EQ(page.find('@'), std::string::npos) << "a template placeholder is left";
+}
+
+TEST(ManualPage, RendersWithoutWarnings) {
+  if (std::system("command -v groff >/dev/null") != 0) GTEST_SKIP() << "groff not installed";
+  Folder f;
+  const int rc = std::system(
+      ("groff -man -Tutf8 -ww -z '" + built_page().string() + "' 2> '" + (f.path() / "warnings").string() + "'")
+          .c_str());
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(read_file(f.path() / "warnings"), "");
+}
+
+TEST(ManualPage, ItAndTheReadmeNameEveryFileARunLeaves) {
+  const std::string page = read_file(built_page());
+  const std::string readme = read_file(fs::path(VELMAR_SOURCE_DIR) / "README.md");
+  const selection::CompanionNames n = selection::companion_names("name.LOG");
+  for (const std::string& file : {std::string("name.LOG"), n.depth, n.series, n.picture, n.series_picture}) {
+    const std::string suffix = file.substr(4);  // ".LOG...", as the page sets it after the name
+    EXPECT_NE(page.find(".IB name " + suffix + "\n"), std::string::npos) << file;
+    EXPECT_NE(readme.find("`ca533sel" + suffix + "`"), std::string::npos) << file;
+  }
+}
+
+}  // namespace
+}  // namespace velmar::e2e
