@@ -101,7 +101,7 @@ std::unique_ptr<LineFile> open_log(Console& con, const std::string& new_name, st
   }
 }
 
-void run(Console& con) {
+void run(Console& con, const StatisticsOptions& stats) {
   title(con);
   introduction(con);
 
@@ -128,6 +128,12 @@ void run(Console& con) {
         data_name, new_name, log_name);
 
   const bool report = report_name[0] != ' ' || report_name[1] != ' ';
+  // A report's own figures stand; computed ones then only go to series.csv.
+  const bool computed_ranking = stats.computed && !report;
+  if (computed_ranking) write(log, "'Correlation and sensitivity: computed from the series'");
+  if (stats.computed && report)
+    write(con.screen,
+          "' >> The MERIDAX output file gives correlation and sensitivity; the computed ones are not ranked'");
   RunTotals& tot = t.totals;
   if (report) {
     ReportResult r = RDPT7(con, log, kReportUnit, report_name, t.rows);
@@ -152,11 +158,29 @@ void run(Console& con) {
     throw console::Stop{" >> The time span of " + std::to_string(tot.span) +
                         " years is more than the 4096 years the program can hold"};
 
+  RunStatistics figures;
+  if (stats.any()) {
+    figures =
+        compute_statistics(read_collection(con, kDataUnit, tot.series), tot.year_span(), tot.series, t.rows, stats);
+    if (computed_ranking) {
+      put_figures(figures, tot.series, t.rows);
+      rank_report_columns(tot.series, t.rows, t.orders);
+    }
+  }
+
   const char* span_line = "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'";
   write(con.screen, std::string("' ") + (span_line + 1), tot.first, tot.last, tot.span, tot.series, tot.rings);
 
   Parameters& p = t.params;
-  SETPAR(con, p);
+  if (figures.target) {
+    if (figures.target->reached)
+      write(con.screen, "/, ' EPS', F6.3, ' at the r-bar', F7.3, ' of the whole span needs a sample depth of', I4",
+            *stats.target_eps, *figures.rbar, figures.target->depth);
+    else
+      write(con.screen, "/, ' >> EPS', F6.3, ' is reached by no sample depth of the collection; the target is', I4",
+            *stats.target_eps, figures.target->depth);
+  }
+  SETPAR(con, p, figures.target ? figures.target->depth : 20);
 
   write(log,
         "/, 'Input data is detrended tree summary series from a tree-ring collection site.', /, "
@@ -167,6 +191,7 @@ void run(Console& con) {
         "'for ranking the series by LENGTH in years, CORRELATION with', /, "
         "'other series, and mean SENSITIVITY.'");
   write(log, std::string("/, ") + span_line, tot.first, tot.last, tot.span, tot.series, tot.rings);
+  if (stats.target_eps) log_eps_target(log, *stats.target_eps, figures);
   write(log,
         "/, 'Target sample depth is', T36, I7, /, /, "
         "'Weights (relative importance) for ranking of series by:', /, "
@@ -174,14 +199,16 @@ void run(Console& con) {
         "'  S  Mean sensitivity', T36, F7.2",
         p.target, p.length_weight, p.corr_weight, p.sens_weight);
 
-  RANKSC(con, log, tot.series, t.rows, t.orders, report, p);
+  RANKSC(con, log, tot.series, t.rows, t.orders, report || computed_ranking, p);
 
   // The companions describe the selection, so their summary is taken before
   // the re-scan of the new file reuses the series table.
   SelectionOutcome chosen;
   auto summary = [&] {
-    return summarise(data_name, tot.year_span(), p.target, tot.series, t.rows, chosen.collection, t.years.depth,
-                     chosen.status);
+    SelectionSummary s = summarise(data_name, tot.year_span(), p.target, tot.series, t.rows, chosen.collection,
+                                   t.years.depth, chosen.status);
+    if (stats.any()) add_figures(s, figures, stats);
+    return s;
   };
   try {
     SELDEP(con, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values, chosen);

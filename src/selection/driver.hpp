@@ -6,6 +6,7 @@
 #include "console/console.hpp"
 #include "console/lines.hpp"
 #include "datafiles/series.hpp"
+#include "selection/run_statistics.hpp"
 #include "selection/tables.hpp"
 
 namespace velmar::selection {
@@ -27,7 +28,8 @@ std::string log_name_for(const std::string& new_name, int& letter_at);
 // Creates the log under the first name not taken; never overwrites a file.
 std::unique_ptr<console::LineFile> open_log(console::Console& con, const std::string& new_name, std::string& log_name);
 
-// Runs the program; every end is a thrown Stop (or EndOfInput).
-[[noreturn]] void run(console::Console& con);
+// Runs the program; every end is a thrown Stop (or EndOfInput). The
+// statistics options add the figures computed from the series.
+[[noreturn]] void run(console::Console& con, const StatisticsOptions& stats = {});
 
 }  // namespace velmar::selection

@@ -24,8 +24,8 @@ void ask_weight(console::Console& con, std::string_view prompt, float fallback, 
 
 }  // namespace
 
-void SETPAR(console::Console& con, Parameters& p) {
-  p.target = 20;
+void SETPAR(console::Console& con, Parameters& p, std::int32_t first_target) {
+  p.target = first_target;
   p.length_weight = kLengthDefault;
   p.corr_weight = kCorrDefault;
   p.sens_weight = kSensDefault;
