@@ -1,0 +1,95 @@
+// The command line's statistics options, run as a user would run them. The
+// figures themselves are compared with the model by check_statistics.py.
+#include <gtest/gtest.h>
+
+#include "run_support.hpp"
+
+namespace velmar::e2e {
+namespace {
+
+std::string through_files(const std::string& data, const std::string& new_name, const std::string& report = "") {
+  return "\n" + data + "\n\n" + report + "\n" + new_name + "\n";
+}
+
+TEST(StatisticsOptions, UsageErrorsEndWithStatusTwoAndTouchNothing) {
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--target-eps 0", "--target-eps takes a number between 0 and 1"},
+      {"--target-eps 1", "not '1'"},
+      {"--target-eps 1.5", "not '1.5'"},
+      {"--target-eps -0.5", "not '-0.5'"},
+      {"--target-eps 0.8x", "not '0.8x'"},
+      {"--target-eps=nan", "not 'nan'"},
+      {"--target-eps=", "not ''"},
+      {"--target-eps", "option --target-eps needs a value"},
+      {"--statistics report", "--statistics takes 'computed', not 'report'"},
+      {"--statistics", "option --statistics needs a value"},
+      {"--statistics computed --target-eps 2 ca533.rwl", "not '2'"},
+  };
+  for (const Case& c : cases) {
+    Folder f;
+    const auto before = f.run("", "--version").names();
+    Outcome r = f.run("\n", c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.screen.rfind("velmar: ", 0), 0u) << c.args << ": " << r.screen;
+    EXPECT_NE(r.screen.find(c.says), std::string::npos) << c.args << ": " << r.screen;
+    EXPECT_EQ(r.screen.find("PROGRAM VELMAR"), std::string::npos) << c.args;
+    EXPECT_EQ(r.names(), before) << c.args;
+  }
+}
+
+TEST(StatisticsOptions, AnEpsNoDepthReachesTakesTheDeepestYear) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  Outcome r = f.run(through_files("ca533.rwl", "sel.cmp") + "\n\n\n", "--target-eps=0.999");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string log = r.file("sel.LOG");
+  EXPECT_NE(log.find("\r\n>> No sample depth of the collection reaches it; the target is the deepest,  30\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\r\nTarget sample depth is                  30\r\n"), std::string::npos);
+  EXPECT_NE(r.screen.find("\r\n>> EPS 0.999 is reached by no sample depth of the collection; the target is  30"),
+            std::string::npos);
+  // Without --statistics computed the ranking is by length alone.
+  EXPECT_EQ(log.find("CORRELATION, ranked"), std::string::npos);
+  EXPECT_EQ(log.find("computed from the series"), std::string::npos);
+}
+
+TEST(StatisticsOptions, TheEpsTargetIsTheMenusFirstValueAndCanBeChanged) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  Outcome r = f.run(through_files("ca533.rwl", "sel.cmp") + "T\n15\n\n\n\n", "--target-eps 0.85");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find("\r\n  T  Target sample depth               11\r\n"), std::string::npos) << r.screen;
+  const std::string log = r.file("sel.LOG");
+  EXPECT_NE(log.find("\r\nSmallest sample depth reaching it       11\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nTarget sample depth is                  15\r\n"), std::string::npos);
+  // depth.csv has the EPS columns; series.csv keeps its own without computed figures.
+  EXPECT_EQ(
+      r.file("sel.LOG.depth.csv").rfind("year,collection,selection,target,rbar,eps_collection,eps_selection\n", 0), 0u);
+  EXPECT_EQ(r.file("sel.LOG.series.csv").rfind("seq,id,first,last,length,score,status,included\n", 0), 0u);
+}
+
+TEST(StatisticsOptions, AReportsFiguresStandBesideComputedOnes) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  f.copy_in(test_data("ca533_report.txt"));
+  Outcome r = f.run(through_files("ca533.rwl", "sel.cmp", "ca533_report.txt") + "\n\n\n", "--statistics computed");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find(
+                "\r\n>> The MERIDAX output file gives correlation and sensitivity; the computed ones are not ranked"),
+            std::string::npos);
+  const std::string log = r.file("sel.LOG");
+  EXPECT_EQ(log.find("computed from the series"), std::string::npos);
+  // Series 9 has series 3's correlation in the report (a tie made for the
+  // tests); computed, it would be .594.
+  EXPECT_NE(log.find("   90.509"), std::string::npos) << log;
+  EXPECT_EQ(log.find("   90.594"), std::string::npos);
+  EXPECT_EQ(r.file("sel.LOG.series.csv").rfind("seq,id,first,last,length,score,status,included,corr,sens\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace velmar::e2e
