@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/answers.hpp"
 #include "console/format_codes.hpp"
 #include "console/lines.hpp"
 #include "console/new_file.hpp"
@@ -71,6 +72,14 @@ struct Console {
 
   // The run's log once it is open: the end of the run adds its lines here.
   RecordSink* run_log = nullptr;
+
+  // Null: the dialogue asks at the keyboard. Otherwise every question is
+  // answered from here and the keyboard is never read.
+  const FileAnswers* answers = nullptr;
+
+  // The names the run's new files were given when placed (a name taken
+  // meanwhile gives the next free one).
+  std::vector<std::string> placed;
 
   Unit& unit(int n) { return units[n]; }
   LineFile& file(int n);  // the unit's file; connects an empty scratch file if none

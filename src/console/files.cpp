@@ -1,6 +1,8 @@
 #include "console/files.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "console/reply.hpp"
 #include "console/stop.hpp"
@@ -21,6 +23,7 @@ enum class Opened { Yes, No, IsInput };
 void close_new_file(Console& con, Unit& u, bool delete_file) {
   if (!delete_file && u.file) {
     const std::string placed = u.pending->place(*u.file);
+    con.placed.push_back(placed);
     if (placed != u.pending->name()) {
       const std::string note =
           ">> " + u.pending->name() + " was taken by another file during the run; the new file is " + placed;
@@ -78,6 +81,7 @@ std::string name_for_blank(Console& con, int unit) {
       if (!a.empty()) return a;
       continue;
     }
+    if (con.answers) throw Failure{" >> No file name was given for unit " + std::to_string(unit)};
     con.screen.end_line();
     write(con.screen, "1X, A", "File name missing or blank - please enter file name");
     write(con.screen, "1X, A, $", "UNIT " + std::to_string(unit) + "? ");
@@ -147,6 +151,52 @@ bool create_output(Console& con, int unit, std::string& working, std::string& na
   }
 }
 
+std::string reason() { return std::strerror(errno); }
+
+// The question's answer given beforehand, as if typed into the working name.
+const std::string& answer_for(const FileAnswers& a, std::string_view act) {
+  if (act == "?O") return a.data_name;
+  if (act == "?N") return a.report_name;
+  return a.new_name;
+}
+
+// The new file without the overwrite dialogue: an existing file is replaced
+// only when the answers allow it, and every refusal ends the run.
+void create_answered_output(Console& con, int unit, std::string& working) {
+  errno = 0;
+  Opened opened = open_named(con, unit, working, OpenMode::New);
+  const std::string path = trimmed(working);
+  if (opened == Opened::No && errno == EEXIST && con.answers->overwrite) {
+    errno = 0;
+    opened = open_named(con, unit, working, OpenMode::Replace);
+  } else if (opened == Opened::No && errno == EEXIST) {
+    throw Failure{" >> " + path + " exists; --overwrite replaces it"};
+  }
+  if (opened == Opened::IsInput) throw Failure{" >> " + path + " is an input file of this run"};
+  if (opened == Opened::No) throw Failure{" >> Cannot create " + path + ": " + reason()};
+}
+
+// OPENFL's questions answered beforehand: nothing is shown or asked.
+void open_answered(Console& con, int unit, std::string& name, std::string_view act) {
+  std::string working = fixed(answer_for(*con.answers, act), kWorkingName);
+  name = fixed(working, name.size());
+  if (working[0] == ' ') {
+    connect_scratch(con, unit);
+    return;
+  }
+  SQUEEZ(working);
+  if (act == "?L") {
+    create_answered_output(con, unit, working);
+    return;
+  }
+  errno = 0;
+  if (open_named(con, unit, working, OpenMode::Existing) != Opened::Yes)
+    throw Failure{" >> Cannot open " + trimmed(working) + ": " + (errno ? reason() : "not a plain file")};
+  if (act == "?N") return;
+  con.unit(unit).format_code = code::Unknown;
+  if (con.format_dialog) con.format_dialog(con, unit);
+}
+
 }  // namespace
 
 void OPENFL(Console& con, int unit, std::string& name, int record_length, std::string_view action) {
@@ -169,6 +219,10 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
   const std::string role(action.size() > 2 ? action.substr(2) : std::string_view());
   const bool output = act == "?L";
   if (name.empty()) name = std::string(kDefaultNameField, ' ');
+  if (con.answers) {
+    open_answered(con, unit, name, act);
+    return;
+  }
   std::string working(kWorkingName, ' ');
   for (;;) {
     write(con.screen, "/, 1X, A", role);

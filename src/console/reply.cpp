@@ -42,6 +42,7 @@ void ASKRPL(Console& con, std::string_view prompt, std::string& reply) {
       write(con.screen, "20X, A, A, A", shown, restore, kBell);
       throw Stop{" ", shown};
     }
+    if (con.answers) throw Failure{" >> No answer was given for the question \"" + trimmed(shown) + "\""};
     std::string typing = ColourRecord::on(c.typing) ? c.typing : " ";
     write(con.screen, marker == '|' ? "/, 1X, A, A, A, $" : "1X, A, A, A, $", shown, " =>", typing);
 

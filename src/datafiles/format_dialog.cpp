@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/reply.hpp"
+#include "console/stop.hpp"
 #include "console/text.hpp"
 #include "datafiles/series.hpp"
 
@@ -110,9 +111,33 @@ int SHOWLN(console::Console& con, console::LineSource& file, int n) {
   return shown;
 }
 
+namespace {
+
+// The layout given beforehand, or the proposal when none was: only a layout
+// a reader serves will do, as nobody is there to be asked again.
+char answered_layout(console::Console& con, console::LineFile& file, char proposed) {
+  std::string line;
+  file.rewind();
+  const bool empty = !file.read_line(line);
+  file.rewind();
+  if (empty) return code::NoLayout;
+  const char given = con.answers->layout;
+  const char chosen = given == code::Unknown ? proposed : given;
+  if (chosen == code::Compact || chosen == code::Measurement || chosen == code::Index) return chosen;
+  if (given != code::Unknown) throw console::Failure{" >> No reader serves the layout asked for"};
+  throw console::Failure{" >> The layout of " + file.path() +
+                         " is not recognised; give --layout compact, measurement or index"};
+}
+
+}  // namespace
+
 void FMTDLG(console::Console& con, int unit) {
   console::LineFile& file = con.file(unit);
   char code = FMTID(con, file);
+  if (con.answers) {
+    con.unit(unit).format_code = answered_layout(con, file, code);
+    return;
+  }
   for (;;) {
     if (SHOWLN(con, file, 8) == 0) {
       con.unit(unit).format_code = code::NoLayout;

@@ -30,7 +30,13 @@ template <class Writer>
 bool companion(console::Console& con, const std::string& path, const SelectionSummary& summary, Writer writer) {
   std::ostringstream bytes;
   writer(bytes, summary);
-  switch (write_new_file(path, bytes.str())) {
+  return write_companion_file(con, path, bytes.str());
+}
+
+}  // namespace
+
+bool write_companion_file(console::Console& con, const std::string& path, const std::string& bytes) {
+  switch (write_new_file(path, bytes)) {
     case Outcome::kWritten: return true;
     case Outcome::kNameTaken:
       console::write(con.screen, "A", " >> " + path + " not written: a file of that name exists");
@@ -41,18 +47,21 @@ bool companion(console::Console& con, const std::string& path, const SelectionSu
   return false;
 }
 
-}  // namespace
-
 CompanionNames companion_names(const std::string& log_path) {
   return {log_path + ".depth.csv", log_path + ".series.csv", log_path + ".svg"};
 }
 
-void write_companions(console::Console& con, const std::string& log_path, const SelectionSummary& summary) {
+std::vector<std::string> write_companions(console::Console& con, const std::string& log_path,
+                                          const SelectionSummary& summary) {
   const CompanionNames names = companion_names(log_path);
-  companion(con, names.depth, summary, write_depth_csv);
-  companion(con, names.series, summary, write_series_csv);
-  if (companion(con, names.picture, summary, write_depth_svg))
+  std::vector<std::string> written;
+  if (companion(con, names.depth, summary, write_depth_csv)) written.push_back(names.depth);
+  if (companion(con, names.series, summary, write_series_csv)) written.push_back(names.series);
+  if (companion(con, names.picture, summary, write_depth_svg)) {
+    written.push_back(names.picture);
     console::write(con.screen, "A", " Sample depth picture: " + names.picture);
+  }
+  return written;
 }
 
 }  // namespace velmar::selection

@@ -1,5 +1,8 @@
 #include "selection/driver.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "console/banner.hpp"
@@ -101,18 +104,52 @@ std::unique_ptr<LineFile> open_log(Console& con, const std::string& new_name, st
   }
 }
 
-void run(Console& con, const StatisticsOptions& stats) {
-  title(con);
-  introduction(con);
+namespace {
+
+std::string opened_path(Console& con, int unit) {
+  const LineFile& f = con.file(unit);
+  return f.is_scratch() ? std::string() : f.path();
+}
+
+// A log name given beforehand is that name or none: it never advances.
+std::unique_ptr<LineFile> open_given_log(Console& con, const std::string& given, std::string& log_name) {
+  log_name = console::fixed(given, std::max<std::size_t>(kNameLength, given.size()));
+  write(con.screen, "' Opening log file ', A", log_name);
+  errno = 0;
+  if (auto log = LineFile::create_new(given)) return log;
+  throw console::Failure{" >> Cannot create the log " + given + ": " + std::strerror(errno)};
+}
+
+int years_below(const std::vector<int>& depth, int target) {
+  int n = 0;
+  for (int d : depth) n += d < target ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+void run(Console& con, const RunOptions& options) {
+  // A run answered beforehand has nobody at the screen to greet.
+  if (!con.answers) {
+    title(con);
+    introduction(con);
+  }
+  const StatisticsOptions& stats = options.statistics;
 
   std::string data_name(kNameLength, ' '), report_name(kNameLength, ' '), new_name(kNameLength, ' ');
+  RunFacts facts;
   console::OPENFL(con, kDataUnit, data_name, 0, "?OOriginal series");
+  facts.data_path = opened_path(con, kDataUnit);
+  facts.layout = con.unit(kDataUnit).format_code;
   console::OPENFL(con, kReportUnit, report_name, 0, "?NMERIDAX output file (Optional)");
+  facts.report_path = opened_path(con, kReportUnit);
   console::OPENFL(con, kNewUnit, new_name, 0, "?LSelected series");
 
   std::string log_name;
   // The log joins the units so that every end of the run closes it.
-  con.unit(kLogUnit).file = open_log(con, new_name, log_name);
+  con.unit(kLogUnit).file =
+      options.log_name.empty() ? open_log(con, new_name, log_name) : open_given_log(con, options.log_name, log_name);
+  facts.log_path = console::trimmed(log_name);
   LineFile& log = *con.unit(kLogUnit).file;
   log.stop_on_write_failure(console::trimmed(log_name));
   con.run_log = &log;
@@ -153,6 +190,9 @@ void run(Console& con, const StatisticsOptions& stats) {
     tot.span = s.span;
     tot.series = s.series;
     tot.rings = s.rings;
+    facts.mended = s.mended;
+    facts.more_than_capacity = s.more_than_capacity;
+    facts.stopped_at_line = s.stopped_at_line;
   }
   if (tot.span > kMaxYears)
     throw console::Stop{" >> The time span of " + std::to_string(tot.span) +
@@ -180,7 +220,8 @@ void run(Console& con, const StatisticsOptions& stats) {
       write(con.screen, "/, ' >> EPS', F6.3, ' is reached by no sample depth of the collection; the target is', I4",
             *stats.target_eps, figures.target->depth);
   }
-  SETPAR(con, p, figures.target ? figures.target->depth : 20);
+  SETPAR(con, p, options.parameters,
+         figures.target ? std::optional<std::int32_t>(figures.target->depth) : std::nullopt);
 
   write(log,
         "/, 'Input data is detrended tree summary series from a tree-ring collection site.', /, "
@@ -199,7 +240,27 @@ void run(Console& con, const StatisticsOptions& stats) {
         "'  S  Mean sensitivity', T36, F7.2",
         p.target, p.length_weight, p.corr_weight, p.sens_weight);
 
-  RANKSC(con, log, tot.series, t.rows, t.orders, report || computed_ranking, p);
+  RANKSC(con, log, tot.series, t.rows, t.orders, report || computed_ranking, p, options.parameters);
+  facts.params = p;
+  std::int32_t longest = 0;
+  for (int i = 1; i <= tot.series; ++i) longest = std::max(longest, t.rows[i].length);
+  facts.includes = tot.series >= 1 && p.include_length <= longest;
+  facts.excludes = p.exclude_length > 0;
+  facts.series = tot.series;
+  facts.rings = tot.rings;
+  facts.first = tot.first;
+  facts.last = tot.last;
+
+  // The record is told the run's figures once its files are written.
+  auto finish = [&](const SelectionSummary& s, std::vector<std::string> companions) {
+    if (!options.finished) return;
+    facts.years_below_before = years_below(s.collection, p.target);
+    facts.years_below_after = years_below(s.selection, p.target);
+    facts.written.push_back(facts.log_path);
+    if (!facts.new_path.empty()) facts.written.push_back(facts.new_path);
+    for (auto& name : companions) facts.written.push_back(std::move(name));
+    options.finished(con, facts);
+  };
 
   // The companions describe the selection, so their summary is taken before
   // the re-scan of the new file reuses the series table.
@@ -213,7 +274,15 @@ void run(Console& con, const StatisticsOptions& stats) {
   try {
     SELDEP(con, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values, chosen);
   } catch (const console::Stop&) {
-    if (chosen.every_series) write_companions(con, console::trimmed(log_name), summary());
+    if (chosen.every_series) {
+      const SelectionSummary all = summary();
+      auto written = write_companions(con, console::trimmed(log_name), all);
+      facts.every_series = true;
+      facts.selected = tot.series;
+      facts.selected_rings = tot.rings;
+      log.flush();
+      finish(all, std::move(written));
+    }
     throw;
   }
   const SelectionSummary companions = summary();
@@ -269,7 +338,10 @@ void run(Console& con, const StatisticsOptions& stats) {
   log.flush();
   console::signals::ending();
   console::close_unit(con, kNewUnit);
-  write_companions(con, console::trimmed(log_name), companions);
+  if (!con.placed.empty()) facts.new_path = con.placed.back();
+  facts.selected = tot.selected;
+  facts.selected_rings = tot.selected_rings;
+  finish(companions, write_companions(con, console::trimmed(log_name), companions));
   throw console::Stop::normal_end("See LOG file for info on run");
 }
 

@@ -1,10 +1,13 @@
 // The program driver: one pass from the title to the stop.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.hpp"
 #include "console/lines.hpp"
+#include "datafiles/readers.hpp"
 #include "datafiles/series.hpp"
 #include "selection/run_statistics.hpp"
 #include "selection/tables.hpp"
@@ -28,8 +31,40 @@ std::string log_name_for(const std::string& new_name, int& letter_at);
 // Creates the log under the first name not taken; never overwrites a file.
 std::unique_ptr<console::LineFile> open_log(console::Console& con, const std::string& new_name, std::string& log_name);
 
-// Runs the program; every end is a thrown Stop (or EndOfInput). The
-// statistics options add the figures computed from the series.
-[[noreturn]] void run(console::Console& con, const StatisticsOptions& stats = {});
+// What a run that ended with its closing statistics, or with every series
+// needed, found and wrote: the figures of its log, for its record.
+struct RunFacts {
+  bool every_series = false;  // ended with every series needed: no new file
+  std::string data_path;      // as opened; empty when none was given
+  std::string report_path;    // empty: no report
+  char layout = console::code::Unknown;
+  Parameters params;                        // as the run used them
+  bool includes = false, excludes = false;  // whether the lengths took part
+  datafiles::MendedTally mended;
+  bool more_than_capacity = false;
+  long stopped_at_line = 0;
+  std::int32_t series = 0, rings = 0, first = 0, last = 0;
+  std::int32_t selected = 0, selected_rings = 0;
+  int years_below_before = 0, years_below_after = 0;  // years of the span below the target
+  std::string log_path;
+  std::string new_path;              // the name the new file was given; empty: none
+  std::vector<std::string> written;  // every file written, the log first
+};
+
+struct RunOptions {
+  // Null: the menu and the length questions ask. Otherwise the run takes the
+  // target, weights and lengths from here (a length of 0: none).
+  const Parameters* parameters = nullptr;
+  // Empty: the log is named after the new file. Otherwise its name, which
+  // must not be taken.
+  std::string log_name;
+  // Told the run's facts at its end, after the companions are written.
+  std::function<void(console::Console&, RunFacts&)> finished;
+  // Figures computed from the series.
+  StatisticsOptions statistics;
+};
+
+// Runs the program; every end is a thrown Stop (or EndOfInput).
+[[noreturn]] void run(console::Console& con, const RunOptions& options = {});
 
 }  // namespace velmar::selection

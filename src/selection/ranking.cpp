@@ -58,7 +58,7 @@ void rank_report_columns(int n, SeriesTable& rows, OrderTables& orders) {
 }
 
 void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable& rows, OrderTables& orders, bool report,
-            Parameters& p) {
+            Parameters& p, const Parameters* given) {
   IntColumn length_list;
   for (int k = 1; k <= n; ++k) length_list[k] = rows[k].length;
   SORTII(n, length_list, orders.length, 'D');
@@ -77,23 +77,31 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
   // With no series there is no longest or shortest length to look at.
   const std::int32_t longest = n >= 1 ? length_list[1] : 0;
   const int shown = std::min(n, kShown);
-  console::write_list(con.screen, "/, ' Length of series in years, ordered long to short, ten per line:', /, (10I7)",
-                      lengths(length_list, 1, shown));
-  console::write(con.screen, "/, ' Include all series of what length and longer?'");
   std::int32_t include = 0;
-  console::ASKINT(con, "        <CR> = None included automatically", include);
+  if (given) {
+    include = given->include_length;
+  } else {
+    console::write_list(con.screen, "/, ' Length of series in years, ordered long to short, ten per line:', /, (10I7)",
+                        lengths(length_list, 1, shown));
+    console::write(con.screen, "/, ' Include all series of what length and longer?'");
+    console::ASKINT(con, "        <CR> = None included automatically", include);
+  }
   if (include <= 0) include = longest + 1;
   if (longest >= include)
     console::write(log, "/, 'Series of length', I5, ' or more are included'", include);
   else
     console::write(log, "/, '(No long series are automatically included)'");
 
-  if (n > kShown)
-    console::write_list(con.screen, "/, ' Length of shorter series in years, ten per line:', /, (10I7)",
-                        lengths(length_list, n - kShown + 1, n));
-  console::write(con.screen, "/, ' Exclude all series shorter than what length?'");
   std::int32_t exclude = 0;
-  console::ASKINT(con, "        <CR> = None excluded automatically", exclude);
+  if (given) {
+    exclude = given->exclude_length;
+  } else {
+    if (n > kShown)
+      console::write_list(con.screen, "/, ' Length of shorter series in years, ten per line:', /, (10I7)",
+                          lengths(length_list, n - kShown + 1, n));
+    console::write(con.screen, "/, ' Exclude all series shorter than what length?'");
+    console::ASKINT(con, "        <CR> = None excluded automatically", exclude);
+  }
   if (n >= 1 && length_list[n] < exclude)
     console::write(log, "/, 'Series shorter than', I5, ' are excluded'", exclude);
   else

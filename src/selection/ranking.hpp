@@ -15,7 +15,8 @@ void rank_report_columns(int n, SeriesTable& rows, OrderTables& orders);
 // Ranks by length, logs the rankings, asks for the include and exclude
 // lengths, scores every row and logs the score ranking. On return every
 // order table holds its own positions again and rows[i].score is row i's.
+// Lengths given beforehand are taken without the questions (0: none).
 void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable& rows, OrderTables& orders, bool report,
-            Parameters& p);
+            Parameters& p, const Parameters* given = nullptr);
 
 }  // namespace velmar::selection

@@ -63,16 +63,19 @@ ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const 
   // Reading never stops silently: say so when the data file holds more.
   if (warnings) {
     report_mended(screen, *warnings, tally);
+    r.mended = tally;
     if (!ended_by_read) {
       // Whatever follows the 600th series is not read: reading it could
       // stop the run over data that would not be used anyway.
       if (file.more_text_follows()) {
+        r.more_than_capacity = true;
         console::write(screen, "' >> Only the first 600 series of the data file are used'");
         console::write(*warnings, "'>> Only the first 600 series of the data file are used'");
       }
     } else if (file.line_number() > 0 && file.more_text_follows()) {
       // Line 0: the read took no line (a layout no reader serves was asked again).
       long line = file.line_number();
+      r.stopped_at_line = line;
       console::write(screen, "' >> Reading stopped at line', I7, ' of the data file; the lines after it are not used'",
                      line);
       console::write(*warnings,

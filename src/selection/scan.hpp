@@ -17,6 +17,10 @@ struct ScanResult {
   std::int32_t span = 0;
   std::int32_t series = 0;
   std::int32_t rings = 0;
+  // What the data file's scan warned of (the new file's scan warns nothing).
+  datafiles::MendedTally mended;
+  bool more_than_capacity = false;  // series after the 600th were not read
+  long stopped_at_line = 0;         // reading stopped there with text after it; 0: it did not
 };
 
 // Reads the next series of the scanned file in its layout, adding what it

@@ -178,15 +178,15 @@ TEST(Arguments, BannerShowsTheProjectVersion) {
   EXPECT_NE(r.screen.find(std::string("Version ") + kVersion + kEdition + " "), std::string::npos) << r.screen;
 }
 
-// Beside other arguments the two words are arguments like any other (names
-// for a blank file name): the program runs as usual.
-TEST(Arguments, HelpOrVersionBesideOtherArgumentsRunsTheProgram) {
+// Beside other arguments the two words are usage errors, as every other
+// word that starts with "-": the dialogue does not start.
+TEST(Arguments, HelpOrVersionBesideOtherArgumentsIsAUsageError) {
   Folder f;
   for (const char* args : {"--help other.cmp", "ca533.rwl --version"}) {
     Outcome r = f.run("/\n", args);
-    EXPECT_EQ(r.status, 0) << args;
-    EXPECT_EQ(r.screen.find("Usage:"), std::string::npos) << args;
-    EXPECT_NE(r.screen.find("Selection of Series for Level Sample Depth"), std::string::npos) << args;
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.screen.find("--help' for more information"), std::string::npos) << args;
+    EXPECT_EQ(r.screen.find("Selection of Series for Level Sample Depth"), std::string::npos) << args;
   }
 }
 

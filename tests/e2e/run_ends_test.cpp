@@ -364,9 +364,9 @@ TEST(OneName, ReadmeExampleTwiceKeepsTheFirstResultWhole) {
   EXPECT_NE(second.screen.find("Overwrite existing file?  <Y>/N =>"), std::string::npos);
   EXPECT_EQ(second.file("ca533sel.cmp"), result);
   EXPECT_EQ(last_line(second.file("ca533sel.LOH")), log_line("end of input"));
-  EXPECT_EQ(second.names(),
-            (std::set<std::string>{"ca533.rwl", "ORV.INI", "ca533sel.cmp", "ca533sel.LOG", "ca533sel.LOG.depth.csv",
-                                   "ca533sel.LOG.series.csv", "ca533sel.LOG.svg", "ca533sel.LOH"}));
+  EXPECT_EQ(second.names(), (std::set<std::string>{"ca533.rwl", "ORV.INI", "ca533sel.cmp", "ca533sel.LOG",
+                                                   "ca533sel.LOG.depth.csv", "ca533sel.LOG.json",
+                                                   "ca533sel.LOG.series.csv", "ca533sel.LOG.svg", "ca533sel.LOH"}));
 }
 
 // The first run waits at the menu while a second one, given the same name,
@@ -400,8 +400,8 @@ TEST(OneName, TwoRunsNeverMix) {
   EXPECT_EQ(read_file(f.path() / "sel.LOH").find("was taken"), std::string::npos);
   EXPECT_EQ(names_in(f.path()),
             (std::set<std::string>{"ca533.rwl", "ORV.INI", "sel.cmp", "sel.cmq", "sel.LOG", "sel.LOG.depth.csv",
-                                   "sel.LOG.series.csv", "sel.LOG.svg", "sel.LOH", "sel.LOH.depth.csv",
-                                   "sel.LOH.series.csv", "sel.LOH.svg"}));
+                                   "sel.LOG.json", "sel.LOG.series.csv", "sel.LOG.svg", "sel.LOH", "sel.LOH.depth.csv",
+                                   "sel.LOH.json", "sel.LOH.series.csv", "sel.LOH.svg"}));
 }
 
 }  // namespace

@@ -17,17 +17,20 @@ TEST(StatisticsOptions, UsageErrorsEndWithStatusTwoAndTouchNothing) {
     const char* says;
   };
   const Case cases[] = {
-      {"--target-eps 0", "--target-eps takes a number between 0 and 1"},
-      {"--target-eps 1", "not '1'"},
-      {"--target-eps 1.5", "not '1.5'"},
-      {"--target-eps -0.5", "not '-0.5'"},
-      {"--target-eps 0.8x", "not '0.8x'"},
-      {"--target-eps=nan", "not 'nan'"},
-      {"--target-eps=", "not ''"},
-      {"--target-eps", "option --target-eps needs a value"},
-      {"--statistics report", "--statistics takes 'computed', not 'report'"},
-      {"--statistics", "option --statistics needs a value"},
-      {"--statistics computed --target-eps 2 ca533.rwl", "not '2'"},
+      {"--target-eps 0", "--target-eps: '0' is not a number between 0 and 1"},
+      {"--target-eps 1", "'1' is not"},
+      {"--target-eps 1.5", "'1.5' is not"},
+      {"--target-eps -0.5", "'-0.5' is not"},
+      {"--target-eps 0.8x", "'0.8x' is not"},
+      {"--target-eps=nan", "'nan' is not"},
+      {"--target-eps=", "'' is not"},
+      {"--target-eps", "--target-eps: a value is missing"},
+      {"--statistics report", "--statistics: 'report' is not computed"},
+      {"--statistics", "--statistics: a value is missing"},
+      {"--statistics computed --target-eps 2 ca533.rwl", "'2' is not"},
+      {"select ca533.rwl -o s.cmp --target-eps 1", "'1' is not"},
+      {"select ca533.rwl -o s.cmp --target 5 --target-eps 0.8", "--target and --target-eps: give one of them"},
+      {"batch ca533.rwl --out-dir d --target-eps=0.8 --target=4", "give one of them"},
   };
   for (const Case& c : cases) {
     Folder f;
@@ -89,6 +92,30 @@ TEST(StatisticsOptions, AReportsFiguresStandBesideComputedOnes) {
   EXPECT_NE(log.find("   90.509"), std::string::npos) << log;
   EXPECT_EQ(log.find("   90.594"), std::string::npos);
   EXPECT_EQ(r.file("sel.LOG.series.csv").rfind("seq,id,first,last,length,score,status,included,corr,sens\n", 0), 0u);
+}
+
+// select and batch take the same options, and select's run is the
+// dialogue's byte for byte.
+TEST(StatisticsOptions, SelectAndBatchTakeThemAsTheDialogueDoes) {
+  const std::string opts = " --statistics computed --target-eps 0.85";
+  Folder f1, f2, f3;
+  for (const Folder* f : {&f1, &f2, &f3}) f->copy_in(test_data("ca533.rwl"));
+  const Outcome dialogue = f1.run(through_files("ca533.rwl", "ca533.cmp") + "\n\n\n", opts);
+  const Outcome select = f2.run("", "select ca533.rwl -o ca533.cmp --quiet" + opts);
+  ASSERT_EQ(dialogue.status, 0);
+  ASSERT_EQ(select.status, 0) << select.screen;
+  for (const char* name : {"ca533.LOG", "ca533.cmp", "ca533.LOG.depth.csv", "ca533.LOG.series.csv", "ca533.LOG.svg"}) {
+    ASSERT_TRUE(select.exists(name)) << name;
+    EXPECT_TRUE(select.file(name) == dialogue.file(name)) << name << " differs";
+  }
+  const std::string log = select.file("ca533.LOG");
+  EXPECT_NE(log.find("\r\nCorrelation and sensitivity: computed from the series\r\n"), std::string::npos);
+  EXPECT_NE(log.find("\r\nr-bar of the whole span           0.360472\r\n"), std::string::npos) << log;
+
+  Outcome b = f3.run("", "batch ca533.rwl --out-dir out --quiet" + opts);
+  ASSERT_EQ(b.status, 0) << b.screen;
+  EXPECT_NE(b.file("out/ca533.LOG").find("\r\nSmallest sample depth reaching it       11\r\n"), std::string::npos);
+  EXPECT_TRUE(b.file("out/ca533.LOG.depth.csv") == dialogue.file("ca533.LOG.depth.csv"));
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// batch: select on each of many files, each run a process of its own, and
+// a summary of them all.
+#pragma once
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "commands/command_line.hpp"
+
+namespace velmar::commands {
+
+// One row of summary.csv.
+struct BatchRow {
+  std::string file;
+  std::string status = "not-run";  // selected, all-needed, failed, not-run
+  std::string exit;                // empty when no run ended
+  std::string message;
+  std::string layout, series, rings, first, last, selected, selected_rings, below_before, below_after, warnings;
+};
+
+// The header and the rows, RFC 4180 with LF line ends.
+std::string summary_csv(const std::vector<BatchRow>& rows);
+
+// The figures a run record holds, into the row (fields left empty when the
+// record lacks them).
+void take_record(const std::string& json, BatchRow& row);
+
+// The output stem of a data file: its name without folder and extension.
+std::string output_stem(const std::string& file);
+
+// The exit status: 0 when every run selected, 1 when one failed or the
+// batch could not start, 128 + N after a signal.
+int run_batch(const CommandLine& cl, std::istream& list, std::ostream& errors);
+
+}  // namespace velmar::commands

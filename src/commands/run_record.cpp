@@ -1,0 +1,130 @@
+#include "commands/run_record.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "commands/json.hpp"
+#include "selection/companion_files.hpp"
+#include "version.hpp"
+
+namespace velmar::commands {
+
+namespace {
+
+std::string layout_name(char code) {
+  switch (code) {
+    case console::code::Compact: return "compact";
+    case console::code::Measurement:
+    case console::code::Thousandths: return "measurement";
+    case console::code::Index: return "index";
+    default: return "";
+  }
+}
+
+struct Warning {
+  datafiles::Mended kind;
+  const char* name;
+};
+constexpr Warning kWarningNames[] = {
+    {datafiles::Mended::MissingRing, "missing-rings"},
+    {datafiles::Mended::Thousandths999, "999-read-as-0.999"},
+    {datafiles::Mended::NoEndMarker, "no-end-marker"},
+    {datafiles::Mended::OutOfOrder, "out-of-decade-order"},
+    {datafiles::Mended::SkippedLine, "unreadable-lines-skipped"},
+};
+
+std::string strings(const std::vector<std::string>& list) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + json_string(list[i]);
+  return out + "]";
+}
+
+}  // namespace
+
+std::string utc_iso8601(std::time_t t) {
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return buf;
+}
+
+InputFile describe_input(const std::string& role, const std::string& name) {
+  InputFile in{role, name, "", -1, 0};
+  if (char* real = ::realpath(name.c_str(), nullptr)) {
+    in.path = real;
+    std::free(real);
+  }
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) {
+    in.size = st.st_size;
+    in.modified = st.st_mtime;
+  }
+  return in;
+}
+
+std::string run_record_json(const RecordContext& context, const selection::RunFacts& f,
+                            const std::vector<InputFile>& inputs, const std::string& record) {
+  std::ostringstream j;
+  j << "{\n";
+  j << "  \"program\": \"velmar\",\n";
+  j << "  \"version\": " << json_string(std::string(kVersion) + kEdition) << ",\n";
+  j << "  \"started\": " << json_string(utc_iso8601(context.started)) << ",\n";
+  j << "  \"started_by\": " << json_string(context.dialogue ? "dialogue" : "command line") << ",\n";
+  j << "  \"arguments\": " << strings(context.arguments) << ",\n";
+  j << "  \"inputs\": [";
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const InputFile& in = inputs[i];
+    j << (i ? ",\n" : "\n") << "    {\"role\": " << json_string(in.role) << ", \"name\": " << json_string(in.name)
+      << ", \"path\": " << (in.path.empty() ? "null" : json_string(in.path)) << ", \"size\": ";
+    if (in.size < 0)
+      j << "null, \"modified\": null}";
+    else
+      j << in.size << ", \"modified\": " << json_string(utc_iso8601(in.modified)) << "}";
+  }
+  j << (inputs.empty() ? "],\n" : "\n  ],\n");
+  const std::string layout = layout_name(f.layout);
+  j << "  \"layout\": " << (layout.empty() ? "null" : json_string(layout)) << ",\n";
+  const selection::Parameters& p = f.params;
+  j << "  \"parameters\": {\"target\": " << p.target << ", \"length_weight\": " << json_number(p.length_weight)
+    << ", \"correlation_weight\": " << json_number(p.corr_weight)
+    << ", \"sensitivity_weight\": " << json_number(p.sens_weight)
+    << ", \"include_length\": " << (f.includes ? std::to_string(p.include_length) : "null")
+    << ", \"exclude_length\": " << (f.excludes ? std::to_string(p.exclude_length) : "null") << "},\n";
+  j << "  \"reading_warnings\": [";
+  bool any = false;
+  auto warning = [&](const std::string& kind, long count, long line) {
+    j << (any ? ",\n" : "\n") << "    {\"kind\": " << json_string(kind) << ", \"count\": " << count
+      << ", \"first_line\": " << line << "}";
+    any = true;
+  };
+  for (const Warning& w : kWarningNames)
+    if (f.mended[w.kind].count > 0) warning(w.name, f.mended[w.kind].count, f.mended[w.kind].first_line);
+  if (f.stopped_at_line > 0) warning("reading-stopped", 1, f.stopped_at_line);
+  if (f.more_than_capacity) warning("series-after-the-600th-not-used", 1, 0);
+  j << (any ? "\n  ],\n" : "],\n");
+  j << "  \"collection\": {\"series\": " << f.series << ", \"rings\": " << f.rings << ", \"first\": " << f.first
+    << ", \"last\": " << f.last << "},\n";
+  j << "  \"selection\": {\"every_series_needed\": " << (f.every_series ? "true" : "false")
+    << ", \"series\": " << f.selected << ", \"rings\": " << f.selected_rings
+    << ", \"years_below_target_before\": " << f.years_below_before
+    << ", \"years_below_target_after\": " << f.years_below_after << "},\n";
+  std::vector<std::string> written = f.written;
+  written.push_back(record);
+  j << "  \"files_written\": " << strings(written) << "\n";
+  j << "}\n";
+  return j.str();
+}
+
+void write_run_record(console::Console& con, const RecordContext& context, selection::RunFacts& facts) {
+  std::vector<InputFile> inputs;
+  if (!facts.data_path.empty()) inputs.push_back(describe_input("data", facts.data_path));
+  if (!facts.report_path.empty()) inputs.push_back(describe_input("report", facts.report_path));
+  const std::string name = record_name(facts.log_path);
+  if (selection::write_companion_file(con, name, run_record_json(context, facts, inputs, name)))
+    facts.written.push_back(name);
+}
+
+}  // namespace velmar::commands

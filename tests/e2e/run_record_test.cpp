@@ -1,0 +1,104 @@
+// The run record NAME.LOG.json beside the log of every run that ends with
+// its closing statistics or with every series needed.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "run_support.hpp"
+
+namespace velmar::e2e {
+namespace {
+
+// The record with the lines that differ from run to run (the start, the
+// folder, the data file's time) set to a fixed text.
+std::string steady(std::string json) {
+  json = std::regex_replace(json, std::regex("\"started\": \"[0-9T:Z-]+\""), "\"started\": \"T\"");
+  json = std::regex_replace(json, std::regex("\"path\": \"[^\"]*/"), "\"path\": \"DIR/");
+  return std::regex_replace(json, std::regex("\"modified\": \"[0-9T:Z-]+\""), "\"modified\": \"T\"");
+}
+
+bool python_reads(const fs::path& file) {
+  if (std::system("command -v python3 > /dev/null") != 0) return true;
+  const std::string cmd = "python3 -c 'import json,sys; json.load(open(sys.argv[1], encoding=\"utf-8\"))' '" +
+                          file.string() + "' 2>/dev/null";
+  return std::system(cmd.c_str()) == 0;
+}
+
+TEST(RunRecord, HoldsWhatTheRunWasGivenAndFound) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  f.copy_in(test_data("ca533_report.txt"));
+  const Outcome r = f.run("",
+                          "select ca533.rwl -o sel.cmp --report ca533_report.txt --target 10 --include-length "
+                          "1000 --length-weight 0 --quiet");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen, "");
+  const std::string json = steady(r.file("sel.LOG.json"));
+  const std::string version = [] {
+    Folder v;
+    std::string s = v.run("", "--version").screen;
+    return s.substr(7, s.size() - 8);
+  }();
+  EXPECT_EQ(json,
+            "{\n"
+            "  \"program\": \"velmar\",\n"
+            "  \"version\": \"" +
+                version +
+                "\",\n"
+                "  \"started\": \"T\",\n"
+                "  \"started_by\": \"command line\",\n"
+                "  \"arguments\": [\"select\", \"ca533.rwl\", \"-o\", \"sel.cmp\", \"--report\", \"ca533_report.txt\", "
+                "\"--target\", \"10\", \"--include-length\", \"1000\", \"--length-weight\", \"0\", \"--quiet\"],\n"
+                "  \"inputs\": [\n"
+                "    {\"role\": \"data\", \"name\": \"ca533.rwl\", \"path\": \"DIR/ca533.rwl\", \"size\": 172928, "
+                "\"modified\": \"T\"},\n"
+                "    {\"role\": \"report\", \"name\": \"ca533_report.txt\", \"path\": \"DIR/ca533_report.txt\", "
+                "\"size\": " +
+                std::to_string(fs::file_size(test_data("ca533_report.txt"))) +
+                ", \"modified\": \"T\"}\n"
+                "  ],\n"
+                "  \"layout\": \"measurement\",\n"
+                "  \"parameters\": {\"target\": 10, \"length_weight\": 0, \"correlation_weight\": 1.5, "
+                "\"sensitivity_weight\": 0.5, \"include_length\": 1000, \"exclude_length\": null},\n"
+                "  \"reading_warnings\": [],\n"
+                "  \"collection\": {\"series\": 34, \"rings\": 23276, \"first\": 626, \"last\": 1983},\n"
+                // The closing statistics of the log, and the years of depth.csv below 10.
+                "  \"selection\": {\"every_series_needed\": false, \"series\": 17, \"rings\": 12715, "
+                "\"years_below_target_before\": 411, \"years_below_target_after\": 411},\n"
+                "  \"files_written\": [\"sel.LOG\", \"sel.cmp\", \"sel.LOG.depth.csv\", \"sel.LOG.series.csv\", "
+                "\"sel.LOG.svg\", \"sel.LOG.json\"]\n"
+                "}\n");
+  EXPECT_NE(r.file("sel.LOG").find("Time span   626 to  1983  1358 years,  17 series,  12715 rings"),
+            std::string::npos);
+  EXPECT_TRUE(python_reads(f.path() / "sel.LOG.json"));
+}
+
+// The dialogue's record says so; a run with every series needed has one; a
+// run that ends otherwise has none; a name taken keeps its file.
+TEST(RunRecord, EveryEndWithAResultHasOneAndNoneIsOverwritten) {
+  Folder f;
+  f.copy_in(test_data("mixed.rwl"));
+  f.copy_in(test_data("ca533.rwl"));
+  f.copy_in(test_data("ca533_other.txt"));
+  const Outcome all = f.run(read_file(e2e_path("expected/mixedall/replies.txt")));
+  ASSERT_EQ(all.status, 0) << all.screen;
+  const std::string json = all.file("mixedall.LOG.json");
+  EXPECT_NE(json.find("\"started_by\": \"dialogue\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"every_series_needed\": true, \"series\": 9, \"rings\": 245"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"arguments\": [],"), std::string::npos) << json;
+  EXPECT_TRUE(python_reads(f.path() / "mixedall.LOG.json"));
+
+  const Outcome discrepancy = f.run("", "select ca533.rwl -o oth.cmp --report ca533_other.txt --quiet");
+  EXPECT_EQ(discrepancy.status, 1);
+  EXPECT_TRUE(discrepancy.exists("oth.LOG"));
+  EXPECT_FALSE(discrepancy.exists("oth.LOG.json"));
+
+  write_file(f.path() / "sel.LOG.json", "mine");
+  const Outcome taken = f.run("", "select ca533.rwl -o sel.cmp");
+  EXPECT_EQ(taken.status, 0) << taken.screen;
+  EXPECT_EQ(taken.file("sel.LOG.json"), "mine");
+  EXPECT_NE(taken.screen.find(">> sel.LOG.json not written: a file of that name exists"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmar::e2e
