@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Runs the program with --statistics computed --target-eps 0.85 on every
-real file of tests/data (those the differential test runs; the archive
-files of tests/data/itrdb aside, which the model's plain readers do not
-read) and compares with the model:
+real file of tests/data (those the differential test runs) and compares
+with the model:
 
 - the log and the new file byte for byte (velmar_model.run with the
   computed figures: the rankings, the EPS lines, the target);
@@ -11,6 +10,16 @@ read) and compares with the model:
   LOG.depth.csv, within 1e-6 of eps_model (the program writes six decimals).
 
     check_statistics.py path/to/velmar
+    check_statistics.py --archive path/to/velmar
+
+With --archive, the files of tests/data/itrdb as researchers submitted them:
+where the model's plain reader reads the same series table as the program
+(identifiers aside, first years and lengths), the figures are compared as
+above; where it does not (the program reads these files by the archive
+rules: missing rings written as end markers, lines out of order, series
+without an end marker), the note says so and the figures are not compared.
+The logs are not compared there (the program's log has the reading
+warnings, which the model does not write).
 
 Names every series and year that disagrees; exits 1 when any does.
 """
@@ -28,6 +37,7 @@ import differential as d  # noqa: E402
 import eps_model  # noqa: E402
 import velmar_model  # noqa: E402
 
+ARCHIVE = os.path.join(d.DATA, 'itrdb')
 TOLERANCE = 1e-6
 WANTED = 0.85
 problems = []
@@ -104,7 +114,42 @@ def check_run(velmar, work, label, data_path, code, format_reply, report_path, c
     check_figures(label, run_dir, data_path, code, computed)
 
 
+def check_archive(velmar, work, name):
+    """True when the figures were compared."""
+    path = os.path.join(ARCHIVE, name)
+    run_dir, done = run_program(velmar, work, path, '', None, ['--statistics', 'computed', '--target-eps', str(WANTED)])
+    series_csv = os.path.join(run_dir, 'sel.LOG.series.csv')
+    if done.returncode != 0 or not os.path.exists(series_csv):
+        problems.append('itrdb/%s: exit status %d: %s' % (name, done.returncode, done.stdout[-300:]))
+        return False
+    rows = read_csv(series_csv)
+    model = eps_model.read_series(path, 'M')
+    if len(model) != len(rows) or any(int(r['first']) != first or int(r['length']) != len(vals)
+                                      for r, (first, vals) in zip(rows, model)):
+        print('itrdb/%s: not compared: the program reads %d series by the archive rules, the model\'s plain '
+              'reader %d series or other years' % (name, len(rows), len(model)))
+        return False
+    check_figures('itrdb/' + name, run_dir, path, 'M', True)
+    return True
+
+
+def main_archive(velmar):
+    compared = skipped = 0
+    with tempfile.TemporaryDirectory(prefix='velmar-statistics-') as work:
+        for name in sorted(n for n in os.listdir(ARCHIVE) if n.endswith('.rwl')):
+            if check_archive(velmar, work, name):
+                compared += 1
+            else:
+                skipped += 1
+    for p in problems:
+        print(p)
+    print('%d archive files compared, %d not comparable, %d disagreements' % (compared, skipped, len(problems)))
+    sys.exit(1 if problems or compared == 0 else 0)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == '--archive':
+        main_archive(os.path.abspath(sys.argv[2]))
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     velmar = os.path.abspath(sys.argv[1])
