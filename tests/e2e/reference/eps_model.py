@@ -83,13 +83,13 @@ def sensitivity(vals):
 
 def rbar(coll, start, end):
     rs = []
-    for i in range(len(coll)):
-        for j in range(i + 1, len(coll)):
-            years = [y for y in range(start, end + 1)
-                     if value(coll[i], y) is not None and value(coll[j], y) is not None]
-            if len(years) < MIN_SHARED:
+    for i, (fi, vi) in enumerate(coll):
+        for fj, vj in coll[i + 1:]:
+            # A series covers the years from its first on, one value each.
+            a, b = max(fi, fj, start), min(fi + len(vi) - 1, fj + len(vj) - 1, end)
+            if b - a + 1 < MIN_SHARED:
                 continue
-            r = corr([value(coll[i], y) for y in years], [value(coll[j], y) for y in years])
+            r = corr(vi[a - fi:b - fi + 1], vj[a - fj:b - fj + 1])
             if r is not None:
                 rs.append(r)
     return sum(rs) / len(rs) if rs else None
