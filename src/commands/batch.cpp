@@ -239,6 +239,7 @@ class Batch {
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::signal(SIGPIPE, SIG_DFL);  // ignored here, not in the run
       ::execv("/proc/self/exe", argv.data());
       const char* why = "velmar select: cannot start a run\n";
       [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, why, std::strlen(why));

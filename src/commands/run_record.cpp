@@ -97,7 +97,7 @@ std::string run_record_json(const RecordContext& context, const selection::RunFa
   bool any = false;
   auto warning = [&](const std::string& kind, long count, long line) {
     j << (any ? ",\n" : "\n") << "    {\"kind\": " << json_string(kind) << ", \"count\": " << count
-      << ", \"first_line\": " << line << "}";
+      << ", \"first_line\": " << (line > 0 ? std::to_string(line) : "null") << "}";
     any = true;
   };
   for (const Warning& w : kWarningNames)

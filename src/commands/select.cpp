@@ -9,6 +9,7 @@
 
 #include "console/run_end.hpp"
 #include "console/signals.hpp"
+#include "console/stop.hpp"
 #include "console/text.hpp"
 #include "datafiles/format_dialog.hpp"
 #include "selection/driver.hpp"
@@ -41,6 +42,16 @@ class NullBuffer final : public std::streambuf {
 };
 
 }  // namespace
+
+std::string default_log_name(const std::string& new_file) {
+  const std::size_t slash = new_file.rfind('/');
+  const std::size_t base_at = slash == std::string::npos ? 0 : slash + 1;
+  // Within the dialogue's 20 characters and with no point in a folder's
+  // name, its own rule (which also advances a taken name) gives this name.
+  if (new_file.size() <= 20 && new_file.find('.') >= base_at) return "";
+  const std::string base = new_file.substr(base_at);
+  return new_file.substr(0, base_at) + base.substr(0, base.find('.')) + ".LOG";
+}
 
 int run_dialogue(const CommandLine& cl, const RecordContext& context) {
   // The keyboard: a signal wakes a read that waits for a reply.
@@ -77,9 +88,11 @@ int run_select(const CommandLine& cl, const RecordContext& context, std::ostream
   selection::RunOptions options;
   options.parameters = &cl.settings.params;
   options.statistics = cl.settings.statistics;
-  options.log_name = cl.log;
+  options.log_name = cl.log.empty() ? default_log_name(cl.new_file) : cl.log;
   bool selected = false;
   options.finished = [&](console::Console& c, selection::RunFacts& facts) {
+    // Nothing selected from nothing is no success for a script.
+    if (facts.series == 0) throw console::Failure{" >> No series could be read from " + facts.data_path};
     write_run_record(c, context, facts);
     selected = true;
   };

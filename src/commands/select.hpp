@@ -8,6 +8,12 @@
 
 namespace velmar::commands {
 
+// The log's name for a new file when none is given: empty where the
+// dialogue's rule holds (names of up to 20 characters with no point in a
+// folder's name), else the new file's name up to the first point of its
+// last part, then ".LOG", in the new file's folder.
+std::string default_log_name(const std::string& new_file);
+
 // The exit status of each.
 int run_dialogue(const CommandLine& cl, const RecordContext& context);
 int run_select(const CommandLine& cl, const RecordContext& context, std::ostream& screen, std::ostream& errors);

@@ -176,15 +176,16 @@ void create_answered_output(Console& con, int unit, std::string& working) {
   if (opened == Opened::No) throw Failure{" >> Cannot create " + path + ": " + reason()};
 }
 
-// OPENFL's questions answered beforehand: nothing is shown or asked.
+// OPENFL's questions answered beforehand: nothing is shown or asked. The
+// name is opened as given, whole and with its blanks: nobody typed it into
+// a field, and a name cut or closed up would open another file.
 void open_answered(Console& con, int unit, std::string& name, std::string_view act) {
-  std::string working = fixed(answer_for(*con.answers, act), kWorkingName);
+  std::string working = answer_for(*con.answers, act);
   name = fixed(working, name.size());
-  if (working[0] == ' ') {
+  if (working.empty()) {
     connect_scratch(con, unit);
     return;
   }
-  SQUEEZ(working);
   if (act == "?L") {
     create_answered_output(con, unit, working);
     return;

@@ -6,6 +6,7 @@
 
 #include "console/reply.hpp"
 #include "console/signals.hpp"
+#include "console/stop.hpp"
 
 extern char** environ;
 
@@ -41,6 +42,7 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
 }  // namespace
 
 void command_pause(Console& con) {
+  if (con.answers) throw Failure{" >> The pause for a command has no answer on the command line"};
   con.screen.end_line();
   write(con.screen, "A", " Pause - Please enter a blank line (to continue) or a DOS command.");
   con.screen.before_read();

@@ -36,7 +36,7 @@ Ending ending_of(std::exception_ptr end) {
     return {128 + signal.signal, "", std::string("signal ") + signals::name(signal.signal)};
   } catch (const std::exception& e) {
     const std::string message = std::string(" >> Internal error: ") + e.what();
-    return {2, message, without_marker(message)};
+    return {1, message, without_marker(message)};  // a failed run: 2 is for usage errors
   }
 }
 

@@ -271,6 +271,9 @@ void run(Console& con, const RunOptions& options) {
     if (stats.any()) add_figures(s, figures, stats);
     return s;
   };
+  // Without the menu between them, the copy pass's running count would
+  // overwrite the line of the time span.
+  if (con.answers) con.screen.end_line();
   try {
     SELDEP(con, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values, chosen);
   } catch (const console::Stop&) {

@@ -1,4 +1,5 @@
 #include "commands/command_line.hpp"
+#include "commands/select.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,15 @@ TEST(CommandLine, UsageErrorsNameTheOption) {
       EXPECT_NE(e.message.find(option), std::string::npos) << e.message;
     }
   }
+}
+
+TEST(DefaultLogName, IsTheDialoguesRuleWhereThatRuleHolds) {
+  EXPECT_EQ(default_log_name("ca533sel.cmp"), "") << "the dialogue's own rule, letters advancing";
+  EXPECT_EQ(default_log_name("out/site.cmp"), "");
+  EXPECT_EQ(default_log_name("a.b/site.v2.cmp"), "a.b/site.LOG");
+  EXPECT_EQ(default_log_name("/work/somewhere/long/site0001.cmp"), "/work/somewhere/long/site0001.LOG");
+  EXPECT_EQ(default_log_name("averyveryverylongname.cmp"), "averyveryverylongname.LOG");
+  EXPECT_EQ(default_log_name("/tmp/x.y/noext"), "/tmp/x.y/noext.LOG");
 }
 
 }  // namespace

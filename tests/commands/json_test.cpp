@@ -26,6 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Bytes that are not UTF-8 are read as Latin-1.
                       Escape{"\xe9t\xe9", "\"\\u00e9t\\u00e9\""}, Escape{"\xc3", "\"\\u00c3\""},
                       Escape{"\xc0\xaf", "\"\\u00c0\\u00af\""},                        // overlong
+                      Escape{"\xe0\x80\xaf", "\"\\u00e0\\u0080\\u00af\""},             // overlong in three
+                      Escape{"\xf0\x80\x80\xaf", "\"\\u00f0\\u0080\\u0080\\u00af\""},  // and in four
                       Escape{"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},             // a surrogate
                       Escape{"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},  // past U+10FFFF
                       Escape{"\xe2\x82", "\"\\u00e2\\u0082\""}));                      // cut short

@@ -257,6 +257,61 @@ TEST(Batch, InterruptedItLeavesOnlyWholeFiles) {
   }
   EXPECT_GE(selected, 8);
   EXPECT_GT(not_run, 0);
+  // No run starts after the signal: the rows never started are the last
+  // ones, and there are many.
+  std::size_t first_unstarted = rows.size();
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (rows[i][2].empty() && first_unstarted == rows.size()) first_unstarted = i;
+  EXPECT_LT(first_unstarted, rows.size() - 100);
+  for (std::size_t i = first_unstarted; i < rows.size(); ++i) EXPECT_EQ(rows[i][2], "") << rows[i][0];
+  for (const std::string& n : names_in(f.path() / "out")) EXPECT_NE(n[0], '.') << "a temporary left: " << n;
+}
+
+// SIGTERM to batch alone (not its process group) reaches the runs going on
+// through batch, which ends them cleanly and exits with 143.
+TEST(Batch, SigtermToBatchAloneStopsTheRunsGoingOn) {
+  Folder f;
+  write_file(f.path() / "seed.rwl", measurement_file(400, 1000, 900, 11));
+  std::vector<std::string> args = {VELMAR_BINARY, "batch", "--out-dir", "out", "--jobs", "4"};
+  for (int k = 0; k < 200; ++k) {
+    const std::string name = "s" + std::to_string(k) + ".rwl";
+    fs::copy_file(f.path() / "seed.rwl", f.path() / name);
+    args.push_back(name);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    ::dup2(null_fd, 2);
+    if (::chdir(f.path().c_str()) != 0) ::_exit(126);
+    ::execv(VELMAR_BINARY, argv.data());
+    ::_exit(127);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    ::usleep(5000);
+    std::error_code ec;
+    if (fs::exists(f.path() / "out/s4.LOG.json", ec)) break;
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 143);
+  const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
+  ASSERT_EQ(rows.size(), 201u);
+  int stopped = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i][2] != "143") continue;
+    ++stopped;
+    EXPECT_EQ(rows[i][1], "not-run");
+    EXPECT_EQ(rows[i][3], "stopped by SIGTERM");
+    EXPECT_FALSE(fs::exists(f.path() / "out" / (fs::path(rows[i][0]).stem().string() + ".cmp")));
+  }
+  EXPECT_GE(stopped, 1) << "a run going on was stopped";
   for (const std::string& n : names_in(f.path() / "out")) EXPECT_NE(n[0], '.') << "a temporary left: " << n;
 }
 

@@ -2,19 +2,27 @@
 // its closing statistics or with every series needed.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <functional>
 
 #include "run_support.hpp"
 
 namespace velmar::e2e {
 namespace {
 
-// The record with the lines that differ from run to run (the start, the
+// The record with the values that differ from run to run (the start, the
 // folder, the data file's time) set to a fixed text.
 std::string steady(std::string json) {
-  json = std::regex_replace(json, std::regex("\"started\": \"[0-9T:Z-]+\""), "\"started\": \"T\"");
-  json = std::regex_replace(json, std::regex("\"path\": \"[^\"]*/"), "\"path\": \"DIR/");
-  return std::regex_replace(json, std::regex("\"modified\": \"[0-9T:Z-]+\""), "\"modified\": \"T\"");
+  auto each_value = [&json](const std::string& key, const std::function<std::string(const std::string&)>& to) {
+    const std::string pattern = "\"" + key + "\": \"";
+    for (std::size_t at = json.find(pattern); at != std::string::npos; at = json.find(pattern, at + 1)) {
+      const std::size_t b = at + pattern.size(), e = json.find('"', b);
+      json.replace(b, e - b, to(json.substr(b, e - b)));
+    }
+  };
+  each_value("started", [](const std::string&) { return "T"; });
+  each_value("modified", [](const std::string&) { return "T"; });
+  each_value("path", [](const std::string& p) { return "DIR" + p.substr(p.rfind('/')); });
+  return json;
 }
 
 bool python_reads(const fs::path& file) {
@@ -71,6 +79,66 @@ TEST(RunRecord, HoldsWhatTheRunWasGivenAndFound) {
   EXPECT_NE(r.file("sel.LOG").find("Time span   626 to  1983  1358 years,  17 series,  12715 rings"),
             std::string::npos);
   EXPECT_TRUE(python_reads(f.path() / "sel.LOG.json"));
+}
+
+// The years below the target, counted here from depth.csv, and the
+// closing statistics of the log.
+TEST(RunRecord, CountsTheYearsBelowTheTargetBeforeAndAfter) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  const Outcome r = f.run("", "select ca533.rwl -o sel.cmp --exclude-length 600 --target 25 --quiet");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  int before = 0, after = 0;
+  std::istringstream csv(r.file("sel.LOG.depth.csv"));
+  std::string line;
+  std::getline(csv, line);
+  while (std::getline(csv, line)) {
+    int year = 0, collection = 0, selection = 0, target = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%d,%d", &year, &collection, &selection, &target), 4) << line;
+    before += collection < 25;
+    after += selection < 25;
+  }
+  EXPECT_NE(before, after) << "the exclusion leaves years below the target";
+  const std::string json = r.file("sel.LOG.json");
+  EXPECT_NE(json.find("\"years_below_target_before\": " + std::to_string(before) +
+                      ", \"years_below_target_after\": " + std::to_string(after) + "}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"exclude_length\": 600}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"series\": 18, \"rings\": 16123,"), std::string::npos) << json;
+  EXPECT_NE(r.file("sel.LOG").find("  18 series,  16123 rings"), std::string::npos);
+}
+
+// Each reading warning of the log is one entry of the record, with the
+// log's count and first line, on every archive file.
+TEST(RunRecord, HoldsEveryReadingWarningOfTheLog) {
+  int files_with_warnings = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(VELMAR_SOURCE_DIR) / "tests/data/itrdb")) {
+    if (e.path().extension() != ".rwl") continue;
+    Folder f;
+    f.copy_in(e.path(), "in.rwl");
+    const Outcome r = f.run("", "select in.rwl -o sel.cmp --target 5 --quiet");
+    if (!r.exists("sel.LOG.json")) continue;
+    const std::string log = r.file("sel.LOG");
+    const std::string json = r.file("sel.LOG.json");
+    int in_log = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t first_at = line.find("; first at line");
+      if (!line.starts_with(">>") || first_at == std::string::npos) continue;
+      ++in_log;
+      const std::string count = std::to_string(std::stol(line.substr(2)));
+      const std::string first = std::to_string(std::stol(line.substr(first_at + 15)));
+      EXPECT_NE(json.find("\"count\": " + count + ", \"first_line\": " + first + "}"), std::string::npos)
+          << e.path() << " " << line;
+    }
+    if (log.find(">> Only the first 600 series of the data file are used") != std::string::npos) ++in_log;
+    int in_json = 0;
+    for (std::size_t at = json.find("\"kind\""); at != std::string::npos; at = json.find("\"kind\"", at + 1)) ++in_json;
+    EXPECT_EQ(in_json, in_log) << e.path();
+    files_with_warnings += in_log > 0;
+  }
+  EXPECT_GE(files_with_warnings, 5);
 }
 
 // The dialogue's record says so; a run with every series needed has one; a

@@ -289,6 +289,7 @@ TEST_P(SelectFailures, SayWhyAndEndWithStatusOne) {
   f.copy_in(test_data("ca533_other.txt"));
   write_file(f.path() / "taken.cmp", "mine\r\n");
   write_file(f.path() / "words.txt", "no series here\nnor here\n");
+  write_file(f.path() / "empty.rwl", "");
   const Split s = run_split(f, c.args);
   EXPECT_EQ(s.status, 1) << c.args << "\n" << s.out << s.err;
   EXPECT_NE(s.err.find(c.said), std::string::npos) << c.args << "\n" << s.err;
@@ -303,9 +304,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"select ca533.rwl -o ca533.rwl --overwrite", "is an input file of this run"},
                       FailureCase{"select ca533.rwl -o s.cmp --report missing.txt", "missing.txt"},
                       FailureCase{"select words.txt -o s.cmp", "give --layout"},
+                      FailureCase{"select empty.rwl -o s.cmp", "No series could be read from empty.rwl"},
+                      FailureCase{"select empty.rwl -o s.cmp --layout compact", "No series could be read"},
                       FailureCase{"select ca533.rwl -o s.cmp --report ca533_other.txt", "Discrepancy"},
                       FailureCase{"select ca533.rwl -o s.cmp --log taken.cmp", "taken.cmp: File exists"},
                       FailureCase{"select ca533.rwl -o nowhere/s.cmp", "nowhere/s.cmp: No such file or directory"}));
+
+// Names longer than the dialogue's fields, with blanks or points in folders,
+// open the files they name, and the log goes beside the new file.
+TEST(SelectNames, LongNamesAndFoldersWithPointsAreTakenWhole) {
+  Folder f;
+  const std::string folder = "a folder.with points/and a long name beyond forty characters";
+  fs::create_directories(f.path() / folder);
+  f.copy_in(test_data("ca533.rwl"), folder + "/ca 533.rwl");
+  const Split s = run_split(f, "select '" + folder + "/ca 533.rwl' -o '" + folder + "/sel.cmp' --quiet");
+  EXPECT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(names_in(f.path() / folder), (std::set<std::string>{"ca 533.rwl", "sel.cmp", "sel.LOG", "sel.LOG.depth.csv",
+                                                                "sel.LOG.json", "sel.LOG.series.csv", "sel.LOG.svg"}));
+  EXPECT_TRUE(read_file(f.path() / folder / "sel.cmp") == read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
+}
 
 }  // namespace
 }  // namespace velmar::e2e
