@@ -206,6 +206,11 @@ void run(Console& con, const RunOptions& options) {
       put_figures(figures, tot.series, t.rows);
       rank_report_columns(tot.series, t.rows, t.orders);
     }
+    facts.statistics = true;
+    facts.computed_ranking = computed_ranking;
+    facts.rbar = figures.rbar;
+    facts.target_eps = stats.target_eps;
+    facts.eps_target = figures.target;
   }
 
   const char* span_line = "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'";

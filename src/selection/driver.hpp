@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ struct RunFacts {
   std::string log_path;
   std::string new_path;              // the name the new file was given; empty: none
   std::vector<std::string> written;  // every file written, the log first
+  // With the statistics options: what was computed from the series.
+  bool statistics = false;
+  bool computed_ranking = false;  // the ranking took computed figures
+  std::optional<double> rbar, target_eps;
+  std::optional<EpsTarget> eps_target;
 };
 
 struct RunOptions {

@@ -111,6 +111,17 @@ TEST(StatisticsOptions, SelectAndBatchTakeThemAsTheDialogueDoes) {
   const std::string log = select.file("ca533.LOG");
   EXPECT_NE(log.find("\r\nCorrelation and sensitivity: computed from the series\r\n"), std::string::npos);
   EXPECT_NE(log.find("\r\nr-bar of the whole span           0.360472\r\n"), std::string::npos) << log;
+  // The run record says what was computed; a record without the options has no such entry.
+  const std::string record = select.file("ca533.LOG.json");
+  EXPECT_NE(record.find("\n  \"statistics\": {\"correlation_and_sensitivity\": \"computed\", \"rbar\": 0.36047"),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find("\"target_eps\": 0.85, \"eps_target_depth\": 11, \"eps_target_reached\": true},\n"),
+            std::string::npos);
+  Folder f4;
+  f4.copy_in(test_data("ca533.rwl"));
+  EXPECT_EQ(f4.run("", "select ca533.rwl -o ca533.cmp --quiet").file("ca533.LOG.json").find("statistics"),
+            std::string::npos);
 
   Outcome b = f3.run("", "batch ca533.rwl --out-dir out --quiet" + opts);
   ASSERT_EQ(b.status, 0) << b.screen;
