@@ -11,7 +11,7 @@
 namespace velmar::commands {
 
 const char* const kHelpText =
-    "Usage: velmar [NAME...]\n"
+    "Usage: velmar [--statistics computed] [--target-eps E] [NAME...]\n"
     "       velmar select DATAFILE -o NEWFILE [options]\n"
     "       velmar batch FILE... --out-dir DIR [options] [--jobs N]\n"
     "\n"
@@ -23,6 +23,7 @@ const char* const kHelpText =
     "terminal; replies can also be piped in, one a line. A NAME is taken only\n"
     "where the program asks \"File name missing or blank\": after N at the\n"
     "overwrite question, when the name then given for the new file is empty.\n"
+    "--statistics and --target-eps work there too.\n"
     "\n"
     "  select     one run with no question asked\n"
     "  batch      select on each FILE (- reads names from standard input, one a\n"
@@ -45,6 +46,11 @@ const char* const kHelpText =
     "  --overwrite               replace an existing new file\n"
     "  --log NAME                the log's name (select; default: after NEWFILE)\n"
     "  --quiet                   no screen output but errors\n"
+    "  --statistics computed     rank by correlation and mean sensitivity computed\n"
+    "                            from the series (where no report is given), and\n"
+    "                            add r-bar and EPS year by year to depth.csv\n"
+    "  --target-eps E            the smallest target whose EPS at the whole span's\n"
+    "                            r-bar reaches E (0 < E < 1); not with --target\n"
     "  --out-dir DIR             where batch writes (batch)\n"
     "  --jobs N                  runs at a time (batch; default: the cores)\n"
     "\n"
@@ -114,6 +120,41 @@ class Arguments {
   std::size_t at_ = 1;
 };
 
+std::optional<double> eps_value(std::string_view text) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  auto [at, ec] = std::from_chars(text.data(), end, v, std::chars_format::general);
+  if (text.empty() || ec != std::errc() || at != end || !std::isfinite(v) || v <= 0 || v >= 1) return std::nullopt;
+  return v;
+}
+
+// --statistics and --target-eps, which the dialogue takes as well: true
+// when `option` is one and was taken.
+bool statistics_option(const std::string& option, Arguments& a, std::optional<std::string>& inline_value,
+                       SelectionSettings& s) {
+  if (option != "--statistics" && option != "--target-eps") return false;
+  const std::string v = a.value(option, inline_value);
+  if (option == "--statistics") {
+    if (v != "computed") usage("--statistics: '" + v + "' is not computed");
+    s.statistics.computed = true;
+  } else {
+    s.statistics.target_eps = eps_value(v);
+    if (!s.statistics.target_eps) usage("--target-eps: '" + v + "' is not a number between 0 and 1 (both left out)");
+  }
+  s.as_given.push_back(option);
+  s.as_given.push_back(v);
+  return true;
+}
+
+// An option and its value after "=", if any.
+std::string split_option(const std::string& arg, std::optional<std::string>& inline_value) {
+  if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+    inline_value = arg.substr(eq + 1);
+    return arg.substr(0, eq);
+  }
+  return arg;
+}
+
 // A selection option: true when `option` is one and was taken.
 bool selection_option(const std::string& option, Arguments& a, std::optional<std::string>& inline_value,
                       SelectionSettings& s) {
@@ -129,6 +170,7 @@ bool selection_option(const std::string& option, Arguments& a, std::optional<std
   } else if (option == "--target") {
     const std::string v = a.value(option, inline_value);
     p.target = positive_int(option, v);
+    s.target_given = true;
     record(v);
   } else if (option == "--length-weight" || option == "--correlation-weight" || option == "--sensitivity-weight") {
     const std::string v = a.value(option, inline_value);
@@ -147,7 +189,7 @@ bool selection_option(const std::string& option, Arguments& a, std::optional<std
   } else if (option == "--quiet") {
     s.quiet = true;
   } else {
-    return false;
+    return statistics_option(option, a, inline_value, s);
   }
   return true;
 }
@@ -170,12 +212,8 @@ void parse_command(CommandLine& cl, Arguments& a) {
       options_end = true;
       continue;
     }
-    std::string option = arg;
     std::optional<std::string> inline_value;
-    if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-      option = arg.substr(0, eq);
-      inline_value = arg.substr(eq + 1);
-    }
+    const std::string option = split_option(arg, inline_value);
     const bool flag = option == "--overwrite" || option == "--quiet";
     if (selection_option(option, a, inline_value, cl.settings)) {
       if (flag && inline_value) usage(option + ": takes no value");
@@ -201,6 +239,8 @@ void parse_command(CommandLine& cl, Arguments& a) {
       usage(std::string(command) + ": unknown option " + option);
     }
   }
+  if (cl.settings.target_given && cl.settings.statistics.target_eps)
+    usage("--target and --target-eps: give one of them");
   if (cl.command == Command::Select) {
     if (cl.data_file.empty()) usage("select: DATAFILE is missing");
     if (cl.new_file.empty()) usage("select: -o NEWFILE is missing");
@@ -228,15 +268,22 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     parse_command(cl, a);
     return cl;
   }
-  // The dialogue: every argument is a file name; "--" lets a name start with "-".
+  // The dialogue: every argument but the statistics options is a file name;
+  // "--" lets a name start with "-".
   bool names_only = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+  Arguments a(args);
+  while (!a.done()) {
+    const std::string& arg = a.next();
     if (!names_only && arg == "--") {
       names_only = true;
       continue;
     }
-    if (!names_only && arg.size() > 1 && arg[0] == '-') usage("unknown option " + arg);
+    if (!names_only && arg.size() > 1 && arg[0] == '-') {
+      std::optional<std::string> inline_value;
+      const std::string option = split_option(arg, inline_value);
+      if (statistics_option(option, a, inline_value, cl.settings)) continue;
+      usage("unknown option " + arg);
+    }
     cl.names.push_back(arg);
   }
   return cl;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/format_codes.hpp"
+#include "selection/run_statistics.hpp"
 #include "selection/tables.hpp"
 
 namespace velmar::commands {
@@ -17,6 +18,8 @@ struct SelectionSettings {
   selection::Parameters params;          // include and exclude 0: none
   bool overwrite = false;
   bool quiet = false;
+  selection::StatisticsOptions statistics;
+  bool target_given = false;  // --target, which --target-eps would contradict
   // The options as given, for batch to hand to each run.
   std::vector<std::string> as_given;
 };
@@ -24,6 +27,7 @@ struct SelectionSettings {
 struct CommandLine {
   Command command = Command::Dialogue;
   std::vector<std::string> names;  // the dialogue's: answers for blank file names
+  // The dialogue's too: --statistics and --target-eps.
   SelectionSettings settings;
   // select
   std::string data_file, new_file, report, log;

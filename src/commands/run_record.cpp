@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "commands/json.hpp"
@@ -12,6 +15,14 @@
 namespace velmar::commands {
 
 namespace {
+
+// A double as the shortest text that reads back as it; none is null.
+std::string real(std::optional<double> v) {
+  if (!v || !std::isfinite(*v)) return "null";
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *v);
+  return ec == std::errc() ? std::string(buf, end) : "null";
+}
 
 std::string layout_name(char code) {
   switch (code) {
@@ -93,6 +104,15 @@ std::string run_record_json(const RecordContext& context, const selection::RunFa
     << ", \"sensitivity_weight\": " << json_number(p.sens_weight)
     << ", \"include_length\": " << (f.includes ? std::to_string(p.include_length) : "null")
     << ", \"exclude_length\": " << (f.excludes ? std::to_string(p.exclude_length) : "null") << "},\n";
+  if (f.statistics) {
+    j << "  \"statistics\": {\"correlation_and_sensitivity\": "
+      << (f.computed_ranking      ? "\"computed\""
+          : f.report_path.empty() ? "null"
+                                  : "\"report\"")
+      << ", \"rbar\": " << real(f.rbar) << ", \"target_eps\": " << real(f.target_eps)
+      << ", \"eps_target_depth\": " << (f.eps_target ? std::to_string(f.eps_target->depth) : "null")
+      << ", \"eps_target_reached\": " << (f.eps_target ? (f.eps_target->reached ? "true" : "false") : "null") << "},\n";
+  }
   j << "  \"reading_warnings\": [";
   bool any = false;
   auto warning = [&](const std::string& kind, long count, long line) {

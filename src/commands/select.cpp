@@ -56,6 +56,7 @@ int run_dialogue(const CommandLine& cl, const RecordContext& context, std::ostre
   if (const char* home = std::getenv("HOME")) con.colour_dirs_home = home;
   con.format_dialog = datafiles::FMTDLG;
   selection::RunOptions options;
+  options.statistics = cl.settings.statistics;
   options.finished = [&context](console::Console& c, selection::RunFacts& facts) {
     write_run_record(c, context, facts);
   };
@@ -78,6 +79,7 @@ int run_select(const CommandLine& cl, const RecordContext& context, std::ostream
 
   selection::RunOptions options;
   options.parameters = &cl.settings.params;
+  options.statistics = cl.settings.statistics;
   options.log_name = cl.log;
   bool selected = false;
   options.finished = [&](console::Console& c, selection::RunFacts& facts) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 
 #include "console/layout.hpp"
 #include "console/text.hpp"
+#include "selection/statistics.hpp"
 
 namespace velmar::selection {
 
@@ -25,6 +27,21 @@ std::string number(double v) {
     if (s.back() == '.') s.pop_back();
   }
   return s == "-0" ? "0" : s;
+}
+
+// A computed figure with six decimals; none is an empty field.
+std::string figure(std::optional<double> v) {
+  if (!v || !std::isfinite(*v)) return std::string();
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *v, std::chars_format::fixed, 6);
+  std::string text(buf, ec == std::errc() ? end : buf);
+  return text == "-0.000000" ? "0.000000" : text;
+}
+
+// EPS of year first + k at a depth, from that year's r-bar.
+std::optional<double> eps_at(const SelectionSummary& s, const std::vector<int>& depth, std::size_t k) {
+  if (k >= s.rbar.size() || !s.rbar[k]) return std::nullopt;
+  return eps(depth[k], *s.rbar[k]);
 }
 
 // The score as the log's ranking shows it (F7.0 rounds halves away from
@@ -272,6 +289,59 @@ const StatusLook& look_of(char status) {
   return kLooks[2];
 }
 
+// EPS, when r-bar was computed: on a second axis from 0 to 1 at the right,
+// a step line for the collection and one for the selection, broken where a
+// year has no EPS, and the EPS wanted as a line of its own.
+constexpr const char* kEpsWantedColour = "#2e8b57";
+constexpr const char* kEpsCollectionColour = "#3f7fbf";
+constexpr const char* kEpsSelectionColour = "#b03a2e";
+
+double eps_y(double e) { return kBottom - (kBottom - kTop) * std::clamp(e, 0.0, 1.0); }
+
+std::string eps_steps(const Plot& p, const SelectionSummary& s, const std::vector<int>& depth) {
+  std::string d;
+  bool drawing = false;
+  for (int k = 0; k < p.years; ++k) {
+    const auto e = eps_at(s, depth, static_cast<std::size_t>(k));
+    if (!e) {
+      drawing = false;
+      continue;
+    }
+    const std::string y = number(eps_y(*e));
+    d += (drawing ? " L" : (d.empty() ? "M" : " M")) + number(p.x(p.first + k)) + "," + y;
+    d += " L" + number(p.x(static_cast<long long>(p.first) + k + 1)) + "," + y;
+    drawing = true;
+  }
+  return d;
+}
+
+void eps_overlay(std::ostream& out, const Plot& p, const SelectionSummary& s) {
+  if (s.rbar.empty() || p.years <= 0) return;
+  out << "<g id=\"eps-ticks\" font-size=\"10\" text-anchor=\"start\">\n";
+  for (int tenth = 0; tenth <= 10; tenth += 2) {
+    const double y = eps_y(tenth / 10.0);
+    out << "<g stroke=\"#000000\">" << line(kRight, y, kRight + 4, y) << "</g>"
+        << text(kRight + 5, y + 3, tenth == 10 ? "1" : "0." + integer(tenth)) << "\n";
+  }
+  out << "</g>\n";
+  for (const auto& [id, depth, colour, dash] :
+       {std::tuple{"eps-collection", &s.collection, kEpsCollectionColour, "2 2"},
+        std::tuple{"eps-selection", &s.selection, kEpsSelectionColour, "5 2"}})
+    out << "<path id=\"" << id << "\" fill=\"none\" stroke=\"" << colour
+        << "\" stroke-width=\"1.2\" stroke-dasharray=\"" << dash << "\" d=\"" << eps_steps(p, s, *depth) << "\"/>\n";
+  if (s.eps_wanted) {
+    const double y = eps_y(*s.eps_wanted);
+    out << "<g id=\"eps-wanted\" stroke=\"" << kEpsWantedColour << "\" stroke-width=\"1.2\">"
+        << line(kLeft, y, kRight, y) << "</g>"
+        << text(kLeft + 4, y - 4, "EPS " + figure(s.eps_wanted).substr(0, 5),
+                std::string(" font-size=\"10\" fill=\"") + kEpsWantedColour + "\"")
+        << "\n";
+  }
+  out << text(kRight, kHeight - 14, "EPS, right axis: collection dotted, selection dashed",
+              " font-size=\"10\" text-anchor=\"end\"")
+      << "\n";
+}
+
 }  // namespace
 
 int SelectionSummary::selected() const {
@@ -338,21 +408,36 @@ std::string xml_text(const std::string& text) {
 }
 
 void write_depth_csv(std::ostream& out, const SelectionSummary& s) {
-  out << "year,collection,selection,target\n";
+  const bool with_eps = !s.rbar.empty();
+  out << "year,collection,selection,target" << (with_eps ? ",rbar,eps_collection,eps_selection" : "") << '\n';
   for (int k = 0; k < s.years(); ++k) {
     const auto at = static_cast<std::size_t>(k);
     out << integer(static_cast<long long>(s.first) + k) << ',' << integer(s.collection[at]) << ','
-        << integer(s.selection[at]) << ',' << integer(s.target) << '\n';
+        << integer(s.selection[at]) << ',' << integer(s.target);
+    if (with_eps)
+      out << ',' << figure(at < s.rbar.size() ? s.rbar[at] : std::nullopt) << ',' << figure(eps_at(s, s.collection, at))
+          << ',' << figure(eps_at(s, s.selection, at));
+    out << '\n';
   }
 }
 
 void write_series_csv(std::ostream& out, const SelectionSummary& s) {
   out << "seq,id,first,last,length,score,corr,sens,status,included\n";
-  for (const SeriesSummary& r : s.series) {
+  for (std::size_t k = 0; k < s.series.size(); ++k) {
+    const SeriesSummary& r = s.series[k];
+    // The figures that ranked: the report's as the log shows them, or those
+    // computed from the series in full.
+    std::string corr, sens;
+    if (s.has_report()) {
+      corr = fraction(r.corr);
+      sens = fraction(r.sens);
+    } else if (s.figures()) {
+      corr = figure(k < s.corr.size() ? s.corr[k] : std::nullopt);
+      sens = figure(k < s.sens.size() ? s.sens[k] : std::nullopt);
+    }
     out << integer(r.seq) << ',' << csv_field(r.id) << ',' << integer(r.first) << ',' << integer(r.last) << ','
-        << integer(r.length) << ',' << score_text(r.score) << ',' << (s.has_report() ? fraction(r.corr) : "") << ','
-        << (s.has_report() ? fraction(r.sens) : "") << ',' << csv_field(std::string(1, r.status)) << ','
-        << (r.included() ? "TRUE" : "FALSE") << '\n';
+        << integer(r.length) << ',' << score_text(r.score) << ',' << corr << ',' << sens << ','
+        << csv_field(std::string(1, r.status)) << ',' << (r.included() ? "TRUE" : "FALSE") << '\n';
   }
 }
 
@@ -404,6 +489,7 @@ void write_depth_svg(std::ostream& out, const SelectionSummary& s) {
                {"Selection, " + integer(s.selected()) + " series", kSelectionStyle, ""},
                {"Target " + integer(s.target), kTargetStyle, ""},
                {"Selection below target", "", kShadeColour}});
+  eps_overlay(out, p, s);
   out << "</svg>\n";
 }
 

@@ -2,6 +2,7 @@
 // year and the series table as CSV, and the depth as an SVG picture. All of
 // it is written to streams, from a summary taken out of the run's tables.
 #pragma once
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,13 @@ struct SelectionSummary {
   std::vector<int> collection;  // depth of year first + k at k
   std::vector<int> selection;
   std::vector<SeriesSummary> series;  // in series order
+  // Computed from the series, when asked: r-bar year by year as the
+  // depths (empty otherwise), each series' correlation and sensitivity as
+  // the series (empty without them), and the EPS a target was asked for.
+  std::vector<std::optional<double>> rbar;
+  std::vector<std::optional<double>> corr, sens;
+  std::optional<double> eps_wanted;
+  bool figures() const { return !corr.empty(); }
   int years() const { return static_cast<int>(collection.size()); }
   bool has_report() const { return !report_name.empty(); }
   int selected() const;
@@ -48,13 +56,17 @@ SelectionSummary summarise(const std::string& data_name, const std::string& repo
 // CSV (RFC 4180 fields, LF line ends): a header line, then one line per year
 // (year,collection,selection,target) or per series
 // (seq,id,first,last,length,score,corr,sens,status,included; corr and sens
-// empty without a report, included TRUE or FALSE as R and pandas read them).
+// the figures that ranked: a report's, or those computed from the series,
+// else empty; included TRUE or FALSE as R and pandas read them). Computed
+// figures add rbar,eps_collection,eps_selection to the years; a figure that
+// has no value is an empty field.
 void write_depth_csv(std::ostream& out, const SelectionSummary& s);
 void write_series_csv(std::ostream& out, const SelectionSummary& s);
 
 // A self-contained SVG 1.1 picture of 800 x 400 user units: both depths as
 // step lines, the target, the years where the selection is below it shaded;
-// the weights and the report under the title, the counts in the legend.
+// the weights and the report under the title, the counts in the legend;
+// with r-bar, the EPS of both on a second axis and the EPS wanted.
 void write_depth_svg(std::ostream& out, const SelectionSummary& s);
 
 // A self-contained SVG 1.1 picture 800 units wide: one bar per series over

@@ -141,6 +141,7 @@ void run(Console& con, const RunOptions& options) {
     title(con);
     introduction(con);
   }
+  const StatisticsOptions& stats = options.statistics;
 
   std::string data_name(kNameLength, ' '), report_name(kNameLength, ' '), new_name(kNameLength, ' ');
   RunFacts facts;
@@ -171,6 +172,12 @@ void run(Console& con, const RunOptions& options) {
         data_name, new_name, log_name);
 
   const bool report = report_name[0] != ' ' || report_name[1] != ' ';
+  // A report's own figures stand; computed ones then only go to series.csv.
+  const bool computed_ranking = stats.computed && !report;
+  if (computed_ranking) write(log, "'Correlation and sensitivity: computed from the series'");
+  if (stats.computed && report)
+    write(con.screen,
+          "' >> The MERIDAX output file gives correlation and sensitivity; the computed ones are not ranked'");
   RunTotals& tot = t.totals;
   if (report) {
     ReportResult r = RDPT7(con, log, kReportUnit, report_name, t.rows);
@@ -204,11 +211,35 @@ void run(Console& con, const RunOptions& options) {
     throw console::Stop{" >> The time span of " + std::to_string(tot.span) +
                         " years is more than the 4096 years the program can hold"};
 
+  RunStatistics figures;
+  if (stats.any()) {
+    figures =
+        compute_statistics(read_collection(con, kDataUnit, tot.series), tot.year_span(), tot.series, t.rows, stats);
+    if (computed_ranking) {
+      put_figures(figures, tot.series, t.rows);
+      rank_report_columns(tot.series, t.rows, t.orders);
+    }
+    facts.statistics = true;
+    facts.computed_ranking = computed_ranking;
+    facts.rbar = figures.rbar;
+    facts.target_eps = stats.target_eps;
+    facts.eps_target = figures.target;
+  }
+
   const char* span_line = "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'";
   write(con.screen, std::string("' ") + (span_line + 1), tot.first, tot.last, tot.span, tot.series, tot.rings);
 
   Parameters& p = t.params;
-  SETPAR(con, p, options.parameters);
+  if (figures.target) {
+    if (figures.target->reached)
+      write(con.screen, "/, ' EPS', F6.3, ' at the r-bar', F7.3, ' of the whole span needs a sample depth of', I4",
+            *stats.target_eps, *figures.rbar, figures.target->depth);
+    else
+      write(con.screen, "/, ' >> EPS', F6.3, ' is reached by no sample depth of the collection; the target is', I4",
+            *stats.target_eps, figures.target->depth);
+  }
+  SETPAR(con, p, options.parameters,
+         figures.target ? std::optional<std::int32_t>(figures.target->depth) : std::nullopt);
 
   write(log,
         "/, 'Input data is detrended tree summary series from a tree-ring collection site.', /, "
@@ -219,6 +250,7 @@ void run(Console& con, const RunOptions& options) {
         "'for ranking the series by LENGTH in years, CORRELATION with', /, "
         "'other series, and mean SENSITIVITY.'");
   write(log, std::string("/, ") + span_line, tot.first, tot.last, tot.span, tot.series, tot.rings);
+  if (stats.target_eps) log_eps_target(log, *stats.target_eps, figures);
   write(log,
         "/, 'Target sample depth is', T36, I7, /, /, "
         "'Weights (relative importance) for ranking of series by:', /, "
@@ -226,7 +258,7 @@ void run(Console& con, const RunOptions& options) {
         "'  S  Mean sensitivity', T36, F7.2",
         p.target, p.length_weight, p.corr_weight, p.sens_weight);
 
-  RANKSC(con, log, tot.series, t.rows, t.orders, report, p, options.parameters);
+  RANKSC(con, log, tot.series, t.rows, t.orders, report || computed_ranking, p, options.parameters);
   facts.params = p;
   std::int32_t longest = 0;
   for (int i = 1; i <= tot.series; ++i) longest = std::max(longest, t.rows[i].length);
@@ -252,8 +284,10 @@ void run(Console& con, const RunOptions& options) {
   // the re-scan of the new file reuses the series table.
   SelectionOutcome chosen;
   auto summary = [&] {
-    return summarise(data_name, report ? report_name : std::string(), tot.year_span(), p, tot.series, t.rows,
-                     chosen.collection, t.years.depth, chosen.status);
+    SelectionSummary s = summarise(data_name, report ? report_name : std::string(), tot.year_span(), p, tot.series,
+                                   t.rows, chosen.collection, t.years.depth, chosen.status);
+    if (stats.any()) add_figures(s, figures, stats);
+    return s;
   };
   // Without the menu between them, the copy pass's running count would
   // overwrite the line of the time span.

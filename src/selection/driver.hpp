@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "console/lines.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/series.hpp"
+#include "selection/run_statistics.hpp"
 #include "selection/tables.hpp"
 
 namespace velmar::selection {
@@ -48,6 +50,11 @@ struct RunFacts {
   std::string log_path;
   std::string new_path;              // the name the new file was given; empty: none
   std::vector<std::string> written;  // every file written, the log first
+  // With the statistics options: what was computed from the series.
+  bool statistics = false;
+  bool computed_ranking = false;  // the ranking took computed figures
+  std::optional<double> rbar, target_eps;
+  std::optional<EpsTarget> eps_target;
 };
 
 struct RunOptions {
@@ -59,6 +66,8 @@ struct RunOptions {
   std::string log_name;
   // Told the run's facts at its end, after the companions are written.
   std::function<void(console::Console&, RunFacts&)> finished;
+  // Figures computed from the series.
+  StatisticsOptions statistics;
 };
 
 // Runs the program; every end is a thrown Stop (or EndOfInput).

@@ -24,15 +24,15 @@ void ask_weight(console::Console& con, std::string_view prompt, float fallback, 
 
 }  // namespace
 
-void SETPAR(console::Console& con, Parameters& p, const Parameters* given) {
+void SETPAR(console::Console& con, Parameters& p, const Parameters* given, std::optional<std::int32_t> eps_target) {
   if (given) {
-    p.target = given->target;
+    p.target = eps_target.value_or(given->target);
     p.length_weight = given->length_weight;
     p.corr_weight = given->corr_weight;
     p.sens_weight = given->sens_weight;
     return;
   }
-  p.target = 20;
+  p.target = eps_target.value_or(20);
   p.length_weight = kLengthDefault;
   p.corr_weight = kCorrDefault;
   p.sens_weight = kSensDefault;

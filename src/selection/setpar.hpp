@@ -1,5 +1,8 @@
 // The run parameters menu: target sample depth and the three ranking weights.
 #pragma once
+#include <cstdint>
+#include <optional>
+
 #include "console/console.hpp"
 #include "selection/tables.hpp"
 
@@ -7,7 +10,9 @@ namespace velmar::selection {
 
 // Starts from 20, 1.0, 1.5, 0.5 whatever p holds; leaves the include and
 // exclude lengths alone. Values given beforehand are taken as they are,
-// without the menu.
-void SETPAR(console::Console& con, Parameters& p, const Parameters* given = nullptr);
+// without the menu. A target found for an EPS stands in for 20 (or for the
+// target given).
+void SETPAR(console::Console& con, Parameters& p, const Parameters* given = nullptr,
+            std::optional<std::int32_t> eps_target = std::nullopt);
 
 }  // namespace velmar::selection

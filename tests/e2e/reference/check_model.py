@@ -110,6 +110,29 @@ def _():
     assert log[5].startswith('  -25' + ' ' * 27 + '    2')
 
 
+@check('statistics, the worked example of the unit tests')
+def _():
+    import eps_model as e
+    saved = e.MIN_SHARED, e.WINDOW, e.STEP
+    e.MIN_SHARED, e.WINDOW, e.STEP = 3, 4, 2
+    try:
+        coll = [(1, [1, 2, 3, 4]), (1, [2, 1, 4, 3]), (1, [1, 1, 2, 2])]
+        assert abs(e.series_correlation(coll, 0) - 2 ** -0.5) < 1e-12
+        assert abs(e.sensitivity([1, 2, 3, 4]) - (2 / 3 + 2 / 5 + 2 / 7) / 3) < 1e-12
+        assert e.sensitivity([0, 0, 2]) == 2 and e.sensitivity([5]) is None
+        r = e.rbar(coll, 1, 4)
+        assert abs(r - 0.796284794) < 1e-9
+        assert abs(e.eps(3, r) - 0.921423438) < 1e-9
+        assert e.target(0.9, r, 3) == (3, True) and e.target(0.9, r, 2) == (2, False)
+        assert e.target(0.85, 0.5, 30) == (6, True) and e.target(0.75, 0.5, 30) == (3, True)
+        assert e.windows(1, 11) == [(1, 4), (3, 6), (5, 8), (7, 10), (8, 11)]
+        assert [e.window_for(e.windows(1, 11), y) for y in range(1, 12)] == [0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4]
+        coll.append((3, [5, 1, 7]))
+        assert e.series_correlation(coll, 3) is None
+    finally:
+        e.MIN_SHARED, e.WINDOW, e.STEP = saved
+
+
 passed = failed = 0
 for name, fn in checks:
     try:

@@ -656,8 +656,11 @@ class RunStopped(Exception):
 
 
 def run(data_path, code, new_name, report_path=None, target=20,
-        weights=(1.0, 1.5, 0.5), include=0, exclude=0):
-    """Returns (log name, log bytes, new-file bytes or None)."""
+        weights=(1.0, 1.5, 0.5), include=0, exclude=0, computed=False, target_eps=None):
+    """Returns (log name, log bytes, new-file bytes or None). computed: the
+    correlation and sensitivity from the series (eps_model) where no report
+    is given; target_eps: the first target from an EPS, used unless target
+    is given (not None)."""
     data_name = os.path.basename(data_path)
     with open(data_path, 'rb') as fh:
         dfile = LineFile(fh.read())
@@ -677,6 +680,9 @@ def run(data_path, code, new_name, report_path=None, target=20,
                   name20(data_name), nn20, name20(log_name))
 
     N = 600
+    computed_ranking = computed and not report_path
+    if computed_ranking:
+        log += layout("'Correlation and sensitivity: computed from the series'")
     if report_path:
         log += layout("'MERIDAX output file:', 9X, A", name20(report_name))
         with open(report_path, 'rb') as fh:
@@ -687,6 +693,26 @@ def run(data_path, code, new_name, report_path=None, target=20,
     for i in range(1, N + 1):
         rows.setdefault(i, Row())
 
+    figures = None
+    if computed or target_eps is not None:
+        import eps_model
+        figures = eps_model.collection(data_path, code)
+        if computed_ranking:
+            for i in range(1, ns + 1):
+                c, sv = figures['corr'][i - 1], figures['sens'][i - 1]
+                rows[i].corr = f32(c) if c is not None else -9.0
+                rows[i].sens = f32(sv) if sv is not None else -9.0
+        if target_eps is not None:
+            deepest = 0
+            for y in range(first, last + 1):
+                deepest = max(deepest, sum(1 for i in range(1, ns + 1) if rows[i].first <= y <= rows[i].last))
+            eps_depth, reached = eps_model.target(target_eps, figures['rbar'], deepest)
+            if target is None:
+                target = eps_depth
+    if target is None:
+        target = 20
+    ranked = bool(report_path) or computed_ranking
+
     # order tables, 1-based
     lord = list(range(N + 1))
     cord = list(range(N + 1))
@@ -694,7 +720,7 @@ def run(data_path, code, new_name, report_path=None, target=20,
     scord = list(range(N + 1))
     ccol = [0.0] + [rows[i].corr for i in range(1, N + 1)]
     scol = [0.0] + [rows[i].sens for i in range(1, N + 1)]
-    if report_path:
+    if ranked:
         sort_pair(ns, ccol, cord, 'D')
         sort_pair(ns, scol, sord, 'D')
 
@@ -709,6 +735,17 @@ def run(data_path, code, new_name, report_path=None, target=20,
                   "'other series, and mean SENSITIVITY.'")
     log += layout("/, 'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'",
                   first, last, span, ns, rings)
+    if target_eps is not None:
+        log += layout("/, 'EPS wanted', T36, F7.3", target_eps)
+        if figures['rbar'] is not None:
+            log += layout("'r-bar of the whole span', T34, F9.6", figures['rbar'])
+        else:
+            log += layout("'r-bar of the whole span', T36, '   none'")
+        if reached:
+            log += layout("'Smallest sample depth reaching it', T36, I7", eps_depth)
+        else:
+            log += layout("'>> No sample depth of the collection reaches it; the target is the deepest,', I4",
+                          eps_depth)
     log += layout("/, 'Target sample depth is', T36, I7, /, /, "
                   "'Weights (relative importance) for ranking of series by:', /, "
                   "'  L  Length in years', T36, F7.2, /, "
@@ -722,7 +759,7 @@ def run(data_path, code, new_name, report_path=None, target=20,
     for k in range(1, ns + 1):
         pairs += [lord[k], llist[k]]
     log += layout("/, 'Sequence number and LENGTH, ranked', /, (8(I4, I5))", *pairs)
-    if report_path:
+    if ranked:
         pairs = []
         for k in range(1, ns + 1):
             pairs += [cord[k], ccol[k]]
@@ -749,7 +786,7 @@ def run(data_path, code, new_name, report_path=None, target=20,
     if wl != 0:
         for k in range(1, ns + 1):
             score[lord[k]] = f32(k * wl)
-    if report_path:
+    if ranked:
         if wc != 0:
             for k in range(1, ns + 1):
                 score[cord[k]] = f32(k * wc + score[cord[k]])
@@ -895,14 +932,16 @@ def main():
     ap.add_argument('--format', required=True, choices=['C', 'M', 'I'])
     ap.add_argument('--new', required=True)
     ap.add_argument('--report')
-    ap.add_argument('--target', type=int, default=20)
+    ap.add_argument('--target', type=int, default=None)
     ap.add_argument('--weights', type=float, nargs=3, default=[1.0, 1.5, 0.5])
     ap.add_argument('--include', type=int, default=0)
     ap.add_argument('--exclude', type=int, default=0)
+    ap.add_argument('--statistics', choices=['computed'])
+    ap.add_argument('--target-eps', type=float)
     ap.add_argument('--out', required=True)
     a = ap.parse_args()
     log_name, log, new = run(a.data, a.format, a.new, a.report, a.target,
-                             tuple(a.weights), a.include, a.exclude)
+                             tuple(a.weights), a.include, a.exclude, a.statistics == 'computed', a.target_eps)
     os.makedirs(a.out, exist_ok=True)
     with open(os.path.join(a.out, log_name.rstrip()), 'wb') as fh:
         fh.write(''.join(x + '\r\n' for x in log).encode('latin-1'))

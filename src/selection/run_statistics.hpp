@@ -1,0 +1,50 @@
+// The computed figures of one run: the data file's values read once more,
+// and what the ranking, the log and the companions take from them.
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/layout.hpp"
+#include "selection/companions.hpp"
+#include "selection/statistics.hpp"
+#include "selection/tables.hpp"
+
+namespace velmar::selection {
+
+// What the command line asks of the figures.
+struct StatisticsOptions {
+  bool computed = false;             // correlation and sensitivity from the series
+  std::optional<double> target_eps;  // the target depth from an EPS, 0 < E < 1
+  bool any() const { return computed || target_eps.has_value(); }
+};
+
+// A series without a figure ranks below every series with one; the log's
+// F5.3 shows it as *****.
+inline constexpr float kNoFigure = -9.0f;
+
+struct RunStatistics {
+  std::vector<SeriesFigures> figures;               // row k at k - 1
+  std::optional<double> rbar;                       // whole span
+  std::vector<std::optional<double>> rbar_by_year;  // year first + k at k
+  int deepest = 0;                                  // the collection's deepest year
+  std::optional<EpsTarget> target;                  // with target_eps
+};
+
+// Reads rows 1..ns from the data file (rewound first, nothing warned) and
+// computes every figure over the span.
+Collection read_collection(console::Console& con, int unit, int ns);
+RunStatistics compute_statistics(const Collection& c, YearSpan span, int ns, const SeriesTable& rows,
+                                 const StatisticsOptions& options);
+
+// The figures into the series table, as a report's would stand there.
+void put_figures(const RunStatistics& s, int ns, SeriesTable& rows);
+
+// The figures the companions show: r-bar year by year, the EPS wanted,
+// and with computed figures each series' own.
+void add_figures(SelectionSummary& summary, const RunStatistics& s, const StatisticsOptions& options);
+
+// The log's lines on the EPS target and the whole span's r-bar.
+void log_eps_target(console::RecordSink& log, double wanted, const RunStatistics& s);
+
+}  // namespace velmar::selection
