@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "console/signals.hpp"
 #include "console/stop.hpp"
 
@@ -152,50 +154,90 @@ int LineFile::peek(std::size_t k) {
   return static_cast<unsigned char>(buf_[head_ + k]);
 }
 
-bool LineFile::read_line(std::string& line) {
+std::size_t LineFile::take_cr_run(bool& lf) {
+  std::size_t run = 0;
+  for (;;) {
+    while (head_ < tail_ && buf_[head_] == '\r') {
+      ++head_;
+      ++run;
+    }
+    if (head_ < tail_) break;
+    // The run goes on past the read-ahead: what it held is no longer needed.
+    head_ = tail_ = 0;
+    if (peek(0) < 0) break;
+  }
+  lf = head_ < tail_ && buf_[head_] == '\n';
+  if (lf) ++head_;
+  return run;
+}
+
+bool LineFile::read_line(std::string& line, EmptyLines empty) {
   signals::check();
   to_reading();
   line.clear();
-  if (peek(0) < 0) return false;
-  last_start_ = pos_;
   for (;;) {
-    // Take the run of ordinary characters at once.
-    const char* from = buf_.data() + head_;
-    std::size_t n = 0, avail = tail_ - head_;
-    while (n < avail && from[n] != '\n' && from[n] != '\r') ++n;
-    if (line.size() < kMaxRecord) line.append(from, std::min(n, kMaxRecord - line.size()));
-    head_ += n;
-    pos_ += static_cast<long>(n);
-    int c = peek(0);
-    if (c < 0) break;  // the last line has no line end
-    if (c == '\n') {
-      ++head_;
-      ++pos_;
-      break;
-    }
-    if (c == '\r') {
-      // A run of CRs before an LF is one line end; otherwise the first CR
-      // alone ends the line, and so does each CR after it in the run.
-      std::size_t take = 1;
-      if (lone_crs_ > 0) {
+    if (lone_crs_ > 0) {
+      if (empty == EmptyLines::Keep) {
+        last_start_ = pos_++;
         --lone_crs_;
-      } else {
-        std::size_t run = 1;
-        int d = peek(run);
-        while (d == '\r') d = peek(++run);
-        if (d == '\n')
-          take = run + 1;
-        else
-          lone_crs_ = run - 1;
+        ++line_no_;
+        return true;
       }
-      head_ += take;
-      pos_ += static_cast<long>(take);
-      break;
+      pos_ += static_cast<long>(lone_crs_);
+      line_no_ += static_cast<long>(lone_crs_);
+      last_start_ = pos_ - 1;
+      lone_crs_ = 0;
     }
-    // Otherwise the read-ahead ran out inside the line: go on with the refill.
+    if (peek(0) < 0) return false;
+    if (empty == EmptyLines::Skip) {
+      std::size_t n = 0;
+      while (head_ + n < tail_ && buf_[head_ + n] == '\n') ++n;
+      if (n > 0) {
+        head_ += n;
+        pos_ += static_cast<long>(n);
+        line_no_ += static_cast<long>(n);
+        last_start_ = pos_ - 1;
+        continue;
+      }
+    }
+    last_start_ = pos_;
+    for (;;) {
+      // Take the run of ordinary characters at once.
+      const char* from = buf_.data() + head_;
+      const std::size_t avail = tail_ - head_;
+      const void* line_end = std::memchr(from, '\n', avail);
+      std::size_t n = line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - from) : avail;
+      if (const void* cr = std::memchr(from, '\r', n))
+        n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+      if (line.size() < kMaxRecord) line.append(from, std::min(n, kMaxRecord - line.size()));
+      head_ += n;
+      pos_ += static_cast<long>(n);
+      int c = peek(0);
+      if (c < 0) break;  // the last line has no line end
+      if (c == '\n') {
+        ++head_;
+        ++pos_;
+        break;
+      }
+      if (c == '\r') {
+        // A run of CRs before an LF is one line end; otherwise the first CR
+        // alone ends the line, and so does each CR after it in the run.
+        bool lf = false;
+        const std::size_t run = take_cr_run(lf);
+        if (lf) {
+          pos_ += static_cast<long>(run + 1);
+        } else {
+          ++pos_;
+          lone_crs_ = run - 1;
+        }
+        break;
+      }
+      // Otherwise the read-ahead ran out inside the line: go on with the refill.
+    }
+    ++line_no_;
+    if (read_error_) return false;
+    if (empty == EmptyLines::Keep || !line.empty()) return true;
   }
-  ++line_no_;
-  return !read_error_;
 }
 
 void LineFile::back() {
@@ -215,7 +257,7 @@ void LineFile::go_to(const Mark& m) {
   // Coming back within the read-ahead needs no seek: the bytes before
   // head_ stay in the buffer until it is refilled.
   const long behind = pos_ - m.offset;
-  if (!read_error_ && behind >= 0 && static_cast<std::size_t>(behind) <= head_) {
+  if (!read_error_ && lone_crs_ == 0 && behind >= 0 && static_cast<std::size_t>(behind) <= head_) {
     head_ -= static_cast<std::size_t>(behind);
     pos_ = m.offset;
   } else {
@@ -235,6 +277,7 @@ void LineFile::rewind() {
   seek_to(0);
   last_start_ = 0;
   line_no_ = 0;
+  notes.reset();
 }
 
 bool LineFile::more_text_follows() {
@@ -242,7 +285,7 @@ bool LineFile::more_text_follows() {
   const long saved_pos = pos_, saved_start = last_start_, saved_no = line_no_;
   bool found = false;
   std::string line;
-  while (!found && read_line(line)) {
+  while (!found && read_line(line, EmptyLines::Skip)) {
     for (char ch : line)
       if (ch != ' ' && ch != '\0' && ch != '\x1a' && ch != '\t') found = true;
   }

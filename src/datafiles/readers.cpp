@@ -218,7 +218,7 @@ void DATR(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
   rec.length = 0;
   std::string line;
   for (;;) {
-    if (!read_series_line(file, line)) {
+    if (!read_series_line(file, line, console::LineSource::EmptyLines::Skip)) {
       rec.length = 0;
       no_series(rec);
       return;
@@ -254,7 +254,7 @@ void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
     values[++rec.length] = v;
   };
 
-  while (read_series_line(file, line)) {
+  while (read_series_line(file, line, console::LineSource::EmptyLines::Skip)) {
     int L = 0;
     if (reading::passed_over(line, L)) continue;
 
