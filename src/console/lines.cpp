@@ -255,10 +255,15 @@ LineSource::Mark LineFile::mark() {
 void LineFile::go_to(const Mark& m) {
   to_reading();
   // Coming back within the read-ahead needs no seek: the bytes before
-  // head_ stay in the buffer until it is refilled.
+  // head_ stay in the buffer until it is refilled; nor does going forward
+  // within it.
   const long behind = pos_ - m.offset;
   if (!read_error_ && lone_crs_ == 0 && behind >= 0 && static_cast<std::size_t>(behind) <= head_) {
     head_ -= static_cast<std::size_t>(behind);
+    pos_ = m.offset;
+  } else if (!read_error_ && lone_crs_ == 0 && behind < 0 && static_cast<std::size_t>(-behind) <= tail_ - head_) {
+    // Forward to a place read before, still in the read-ahead.
+    head_ += static_cast<std::size_t>(-behind);
     pos_ = m.offset;
   } else {
     read_error_ = false;

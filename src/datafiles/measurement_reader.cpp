@@ -28,15 +28,16 @@ constexpr std::int32_t kMaxGap = 100;
 
 // cents / 100 as the general field reader gives it (the quotient rounded
 // once to a float); the common values come from a table.
-float hundredths(int cents) {
-  constexpr int kTabled = 10000;
-  static const std::vector<float> table = [] {
-    std::vector<float> t(kTabled);
-    for (int c = 0; c < kTabled; ++c) t[static_cast<std::size_t>(c)] = static_cast<float>(c / 100.0);
-    return t;
-  }();
-  if (cents >= 0 && cents < kTabled) return table[static_cast<std::size_t>(cents)];
-  if (cents < 0 && cents > -kTabled) return -table[static_cast<std::size_t>(-cents)];
+constexpr int kTabled = 10000;
+constexpr std::array<float, kTabled> kHundredths = [] {
+  std::array<float, kTabled> t{};
+  for (int c = 0; c < kTabled; ++c) t[static_cast<std::size_t>(c)] = static_cast<float>(c / 100.0);
+  return t;
+}();
+
+inline float hundredths(int cents) {
+  if (cents >= 0 && cents < kTabled) return kHundredths[static_cast<std::size_t>(cents)];
+  if (cents < 0 && cents > -kTabled) return -kHundredths[static_cast<std::size_t>(-cents)];
   return static_cast<float>(cents / 100.0);
 }
 
@@ -280,6 +281,26 @@ struct Notes final : console::LineSource::Notes {
   MarkerLine ahead_found;
   console::LineSource::Mark ahead_resume;
   std::vector<Year> years = std::vector<Year>(2 * static_cast<std::size_t>(kMaxValues) + 1);
+  // The data line a look ahead found from peeked_from, with nothing but
+  // lines passed over before it: reading on from there takes it as it is.
+  bool peeked_valid = false;
+  console::LineSource::Mark peeked_from;
+  console::LineSource::Mark peeked_after;
+  DataLine peeked;
+  std::string peeked_text;
+  std::string scratch;
+
+  // Moves the file past the peeked line when reading goes on from where the look ahead began.
+  bool take_peeked(console::LineSource& file, std::string& line, DataLine& d) {
+    if (!peeked_valid) return false;
+    peeked_valid = false;
+    const console::LineSource::Mark here = file.mark();
+    if (here.offset != peeked_from.offset || here.line != peeked_from.line) return false;
+    file.go_to(peeked_after);
+    line = peeked_text;
+    d = peeked;
+    return true;
+  }
 
   void went_through(long line, const DataLine& d, std::string_view text) {
     if (line > latest.line && is_marker_line(text, d)) latest = {line, d.holds(-9999)};
@@ -353,18 +374,31 @@ class Series {
 
 // The next data line; none when a compact series, more than a title's worth
 // of text, or the end comes first. The file is left where it stands, except
-// when only lines passed over lead to the end: then it is left at the end,
-// so that a tail of blank lines is read once.
-std::optional<DataLine> next_data_line(console::LineSource& file) {
+// when only blank lines lead to the end: then it is left at the end, so that
+// a tail of blank lines is read once.
+std::optional<DataLine> next_data_line(console::LineSource& file, Notes& n) {
   const console::LineSource::Mark here = file.mark();
-  std::string line;
+  std::string& line = n.scratch;
   int text = 0;
   bool to_the_end = true;
   while (read_series_line(file, line, console::LineSource::EmptyLines::Skip)) {
     int L = 0;
-    if (reading::passed_over(line, L)) continue;
+    if (reading::passed_over(line, L)) {
+      // Only a blank tail may be left behind: text there is read again, to be
+      // told of.
+      if (line.find_first_not_of(std::string_view(" \0\x1a\t", 4)) != std::string::npos) to_the_end = false;
+      continue;
+    }
     DataLine d;
     if (parse_line(line, d)) {
+      if (text == 0) {
+        // Only lines passed over lie before it: reading on takes it as found.
+        n.peeked_from = here;
+        n.peeked_after = file.mark();
+        n.peeked = d;
+        n.peeked_text = line;
+        n.peeked_valid = true;
+      }
       file.go_to(here);
       return d;
     }
@@ -400,7 +434,8 @@ MarkerLine marker_ahead(console::LineSource& file, Notes& n, const console::Line
       const long at = file.line_number();
       int L = 0;
       DataLine d;
-      if (!reading::passed_over(line, L) && parse_line(line, d) && is_marker_line(line, d)) {
+      if (line.find("99") != std::string::npos && !reading::passed_over(line, L) && parse_line(line, d) &&
+          is_marker_line(line, d)) {
         n.ahead_found = {at, d.holds(-9999)};
         break;
       }
@@ -437,19 +472,39 @@ void go_through(console::LineSource& file, Notes& n, const console::LineSource::
   file.go_to(to);
 }
 
+// What the fields after each field of a line hold, found in one pass from
+// the line's end: a -9999 marker, and a value with a marker after it.
+struct LaterFields {
+  std::array<bool, 11> thousandths_marker{};
+  std::array<bool, 11> value_then_marker{};
+  explicit LaterFields(const DataLine& d) {
+    bool minus_9999 = false, marker = false, value_marker = false;
+    for (int k = d.fields; k >= 1; --k) {
+      const Field& f = d.f[static_cast<std::size_t>(k)];
+      thousandths_marker[static_cast<std::size_t>(k)] = minus_9999;
+      value_then_marker[static_cast<std::size_t>(k)] = value_marker;
+      if (f.marker) {
+        marker = true;
+        minus_9999 = minus_9999 || f.cents == -9999;
+      } else if (!f.blank && marker) {
+        value_marker = true;
+      }
+    }
+  }
+};
+
 // A marker at field k is a missing ring when its line holds a later marker
 // with values between, or when the next data line carries the same
 // identifier at the year the series goes on.
-bool marker_goes_on(const DataLine& d, int k, console::LineSource& file, std::optional<std::optional<DataLine>>& next) {
-  bool value_between = false;
-  for (int j = k + 1; j <= d.fields; ++j) {
-    const Field& f = d.f[static_cast<std::size_t>(j)];
-    if (f.marker && value_between) return true;
-    if (!f.marker && !f.blank) value_between = true;
+bool marker_goes_on(const DataLine& d, int k, const LaterFields& later, console::LineSource& file, Notes& n,
+                    std::optional<bool>& next_goes_on) {
+  if (later.value_then_marker[static_cast<std::size_t>(k)]) return true;
+  if (!next_goes_on) {
+    const std::optional<DataLine> next = next_data_line(file, n);
+    next_goes_on = next && (next->id == d.id || same_but_cut(next->id, d.id, d.id_cut || next->id_cut)) &&
+                   next->year == d.next_year();
   }
-  if (!next) next = next_data_line(file);
-  return *next && ((*next)->id == d.id || same_but_cut((*next)->id, d.id, d.id_cut || (*next)->id_cut)) &&
-         (*next)->year == d.next_year();
+  return *next_goes_on;
 }
 
 enum class End { File, Marker, OtherId };
@@ -489,22 +544,25 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
     Count out_of_order, skipped, pending_text;
     long no_end_marker_line = 0;
 
-    while (read_series_line(file, line, console::LineSource::EmptyLines::Skip)) {
-      int L = 0;
-      if (reading::passed_over(line, L)) continue;
+    for (;;) {
       DataLine d;
-      if (!parse_line(line, d)) {
-        if (reading::starts_compact_series(line, L)) {
-          file.back();
-          const console::LineSource::Mark compact = file.mark();
-          DATR(diag, file, rec, values);
-          // The look back for a marker goes through these lines too.
-          go_through(file, notes, compact, file.mark());
-          return;
+      if (!notes.take_peeked(file, line, d)) {
+        if (!read_series_line(file, line, console::LineSource::EmptyLines::Skip)) break;
+        int L = 0;
+        if (reading::passed_over(line, L)) continue;
+        if (!parse_line(line, d)) {
+          if (reading::starts_compact_series(line, L)) {
+            file.back();
+            const console::LineSource::Mark compact = file.mark();
+            DATR(diag, file, rec, values);
+            // The look back for a marker goes through these lines too.
+            go_through(file, notes, compact, file.mark());
+            return;
+          }
+          if (++text_lines > reading::kMaxTextLines) diag.fatal(reading::kTooMuchText);
+          if (open) pending_text.add(file.line_number());
+          continue;
         }
-        if (++text_lines > reading::kMaxTextLines) diag.fatal(reading::kTooMuchText);
-        if (open) pending_text.add(file.line_number());
-        continue;
       }
       const long at = file.line_number();
       if (!open) {
@@ -544,7 +602,8 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
         continue;
       }
 
-      std::optional<std::optional<DataLine>> next;  // looked up once, when a marker needs it
+      std::optional<bool> next;  // looked up once, when a marker needs it
+      const LaterFields later(d);
       bool after_marker = false;
       bool ended = false;
       for (int k = 1; k <= d.decade_fields && !ended; ++k) {
@@ -555,12 +614,9 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
         }
         const Field& f = d.f[static_cast<std::size_t>(k)];
         if (f.marker) {
-          bool later_thousandths_marker = false;
-          for (int j = k + 1; j <= d.fields; ++j)
-            later_thousandths_marker = later_thousandths_marker || d.f[static_cast<std::size_t>(j)].cents == -9999;
-          if (f.cents == 999 && later_thousandths_marker) {
+          if (f.cents == 999 && later.thousandths_marker[static_cast<std::size_t>(k)]) {
             s.place(year, {f.stored(), Ring::Thousandths999, at});
-          } else if (marker_goes_on(d, k, file, next)) {
+          } else if (marker_goes_on(d, k, later, file, notes, next)) {
             s.place(year, {f.stored(), f.cents == 999 ? Ring::Missing999 : Ring::Missing, at});
             after_marker = true;
           } else {
