@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/fields.hpp"
 #include "console/text.hpp"
 #include "datafiles/reading.hpp"
@@ -104,45 +108,58 @@ bool read_field(std::string_view text, Field& f) {
   return true;
 }
 
-// Eight bytes at a time: the common field, blanks then digits, checked and
-// read without a branch per character. x holds the 2 bytes before a field
-// and its 6 (the first in the lowest byte); true with the field's value
-// when the field is of that kind.
 constexpr std::uint64_t kBytes(unsigned char b) { return 0x0101010101010101ULL * b; }
 
-// The high bit of each byte of x that is zero.
-constexpr std::uint64_t zero_bytes(std::uint64_t x) {
-  return ~(((x & kBytes(0x7F)) + kBytes(0x7F)) | x) & kBytes(0x80);
-}
-
-bool plain_field(std::uint64_t x, int& value) {
-  constexpr std::uint64_t kField = 0xFFFFFFFFFFFF0000ULL & kBytes(0x80);
-  const std::uint64_t blanks = zero_bytes(x ^ kBytes(' ')) & kField;
-  const std::uint64_t nibble_over_9 = (((x & kBytes(0x0F)) + kBytes(0x06)) & kBytes(0x10)) << 3;
-  const std::uint64_t digits = zero_bytes((x & kBytes(0xF0)) ^ kBytes(0x30)) & ~nibble_over_9 & kField;
-  if ((blanks | digits) != kField || digits == 0 || ((digits << 8) & blanks) != 0) return false;
-  // Leading blanks read as zeros, and so do the 2 bytes before the field.
-  std::uint64_t v = (((x + (blanks >> 3)) & 0xFFFFFFFFFFFF0000ULL) | 0x3030ULL) - kBytes('0');
+// The value of a field known to be blanks then digits, eight bytes at a
+// time: x holds the 2 bytes before the field and its 6 (the first in the
+// lowest byte). Blanks and the 2 bytes before read as zeros ('0' is
+// ' ' | 0x10, and a digit keeps its 0x10).
+int digits_value(std::uint64_t x) {
+  std::uint64_t v = (((x & 0xFFFFFFFFFFFF0000ULL) | 0x3030ULL) | kBytes(0x10)) - kBytes('0');
   v = (v * 10) + (v >> 8);
   v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
        (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
       32;
-  value = static_cast<int>(v);
-  return true;
+  return static_cast<int>(v);
 }
+
+#if defined(__SSE2__)
+// One bit per byte of 16 bytes: blanks, and digits.
+void byte_kinds(const char* p, std::uint64_t& blanks, std::uint64_t& digits, int shift) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+  const __m128i digit =
+      _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+  blanks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank))) << shift;
+  digits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(digit))) << shift;
+}
+#endif
 
 // A whole decade of common fields: their values, or false.
 bool plain_decade(std::string_view line, std::array<Field, 11>& f) {
   if constexpr (std::endian::native != std::endian::little) return false;
   if (line.size() < 72) return false;
+#if defined(__SSE2__)
+  // Columns 9-72 at once: every field blanks then at least one digit.
+  std::uint64_t blanks = 0, digits = 0;
+  for (int i = 0; i < 4; ++i) byte_kinds(line.data() + 8 + 16 * i, blanks, digits, 16 * i);
+  bool all = true;
+  for (int k = 0; k < 10; ++k) {
+    const unsigned shift = 4 + 6 * static_cast<unsigned>(k);
+    const std::uint64_t b = (blanks >> shift) & 0x3F, d = (digits >> shift) & 0x3F;
+    all = all && (b | d) == 0x3F && d != 0 && ((d << 1) & b) == 0;
+  }
+  if (!all) return false;
   for (std::size_t k = 1; k <= 10; ++k) {
     std::uint64_t x;
     std::memcpy(&x, line.data() + 4 + 6 * k, 8);
-    int cents = 0;
-    if (!plain_field(x, cents)) return false;
+    const int cents = digits_value(x);
     f[k] = {cents, 0.0f, true, false, cents == 999};
   }
   return true;
+#else
+  return false;  // each field on its own
+#endif
 }
 
 // Field k (from 1) of a data line, columns 13 + 6(k-1) on, as far as the line reaches.
@@ -350,6 +367,16 @@ class Series {
     }
   }
 
+  // The values of a line that goes on where the series ends, when they fit.
+  bool append(const DataLine& d, long line) {
+    const std::size_t n = static_cast<std::size_t>(d.decade_fields);
+    if (size_ == 0 || d.year != next() || size_ + n > static_cast<std::size_t>(kMaxValues)) return false;
+    Year* to = begin() + size_;
+    for (std::size_t k = 1; k <= n; ++k) to[k - 1] = {d.f[k].stored(), Ring::Value, line};
+    size_ += n;
+    return true;
+  }
+
   // Missing rings before the first value and after the last are no years of the series.
   void trim() {
     while (size_ > 0 && is_missing(room_[lo_].ring)) {
@@ -544,8 +571,8 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
     Count out_of_order, skipped, pending_text;
     long no_end_marker_line = 0;
 
+    DataLine d;  // every part a line uses is set by its parse
     for (;;) {
-      DataLine d;
       if (!notes.take_peeked(file, line, d)) {
         if (!read_series_line(file, line, console::LineSource::EmptyLines::Skip)) break;
         int L = 0;
@@ -596,8 +623,9 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
 
       if (!d.marker_seen && d.closing_marker == 0 && (s.empty() || d.year == s.next())) {
         // The common line: its values in order, nothing to judge.
-        for (int k = 1; k <= d.decade_fields; ++k)
-          s.place(d.year + k - 1, {d.f[static_cast<std::size_t>(k)].stored(), Ring::Value, at});
+        if (!s.append(d, at))
+          for (int k = 1; k <= d.decade_fields; ++k)
+            s.place(d.year + k - 1, {d.f[static_cast<std::size_t>(k)].stored(), Ring::Value, at});
         after_last = file.mark();
         continue;
       }

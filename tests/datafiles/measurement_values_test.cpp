@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "console/fields.hpp"
+#include "console/layout.hpp"
+#include "console/text.hpp"
 #include "datafiles/readers.hpp"
 #include "support.hpp"
 
@@ -71,6 +73,42 @@ TEST(MeasurementValues, ADecadeOfCommonFieldsReadsEachOne) {
     want.push_back(general(kFields[k]));
   }
   EXPECT_EQ(bits(read_values({line, "AB12    1610   999"})), bits(want));
+}
+
+// A blank field in a whole decade is no value: after a marker that goes on
+// it is a missing ring, as the marker is.
+TEST(MeasurementValues, ABlankFieldInAWholeDecadeAfterAMarkerIsMissing) {
+  TestDiagnostics t;
+  MendedTally tally;
+  auto f = text_file(
+      lines({"AB12    1600   150   999         150   150   150   150   150   150   150", "AB12    1610   999"}));
+  const auto got = read_all(t, *f, [&tally](auto& diag, auto& src, auto& rec, auto& values) {
+    TRRW(diag, src, rec, values, DecadeLayout::Measurement, &tally);
+  });
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].values, (std::vector<float>{1.5f, 0, 0, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f}));
+  EXPECT_EQ(tally[Mended::MissingRing].count, 2);
+}
+
+// The compact layout's whole-number fields read as the general reader reads them.
+TEST(CompactValues, EveryWayOfWritingAFieldReadsAsTheGeneralReader) {
+  const std::vector<std::string> fields = {"  7", " 12", "123", "000", "1 2", "12 ",
+                                           "-1 ", " -0", "   ", "1.5", "+ 3", " 9 "};
+  std::string values;
+  for (const auto& field : fields) values += field;
+  std::string header = console::fixed(console::format_int(static_cast<long long>(fields.size()), 8) + "=N" +
+                                          console::format_int(1600, 8) + "=I CV01",
+                                      68) +
+                       "  0(12F3.0)~";
+  TestDiagnostics t;
+  auto f = text_file(lines({header, values}));
+  const auto got = read_all(t, *f, [](auto& diag, auto& src, auto& rec, auto& v) { DATR(diag, src, rec, v); });
+  ASSERT_EQ(got.size(), 1u);
+  std::vector<float> want;
+  // Scaling leaves any zero a plain 0.
+  for (const auto& field : fields)
+    want.push_back(*console::read_real(field, 0) == 0.0f ? 0.0f : *console::read_real(field, 0));
+  EXPECT_EQ(bits(got[0].values), bits(want));
 }
 
 }  // namespace
