@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/signals.hpp"
 #include "console/stop.hpp"
@@ -100,14 +105,55 @@ std::unique_ptr<LineFile> LineFile::from_text(std::string_view text) {
 
 namespace {
 constexpr std::size_t kReadAhead = 1 << 16;
+
+// Where the first LF or CR lies in p[0, size), or size: sixteen bytes at a
+// time where the machine can.
+std::size_t line_end(const char* p, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
+  }
+#endif
+  while (i < size && p[i] != '\n' && p[i] != '\r') ++i;
+  return i;
 }
+}  // namespace
 
 void LineFile::seek_to(long offset) {
   std::clearerr(f_);
   std::fseek(f_, offset, SEEK_SET);
+  stream_at_ = offset;
   pos_ = offset;
+  buf_start_ = offset;
   head_ = tail_ = 0;
   lone_crs_ = 0;
+  other_tail_ = 0;
+}
+
+bool LineFile::go_to_window(long offset) {
+  if (read_error_ || lone_crs_ != 0) return false;
+  const long at = offset - buf_start_;
+  if (at >= 0 && static_cast<std::size_t>(at) <= tail_) {
+    head_ = static_cast<std::size_t>(at);
+    pos_ = offset;
+    return true;
+  }
+  // The other window, or this one kept as the other while a new one starts.
+  std::swap(buf_, other_);
+  std::swap(buf_start_, other_start_);
+  std::swap(tail_, other_tail_);
+  const long there = offset - buf_start_;
+  if (!(there >= 0 && static_cast<std::size_t>(there) <= tail_)) {
+    buf_start_ = offset;
+    tail_ = 0;
+  }
+  head_ = static_cast<std::size_t>(offset - buf_start_);
+  pos_ = offset;
+  return true;
 }
 
 void LineFile::write_failed() {
@@ -137,11 +183,19 @@ void LineFile::to_writing() {
 int LineFile::peek(std::size_t k) {
   if (head_ + k >= tail_) {
     if (head_ > 0) {
-      buf_.erase(0, head_);
+      std::memmove(buf_.data(), buf_.data() + head_, tail_ - head_);
       tail_ -= head_;
+      buf_start_ += static_cast<long>(head_);
       head_ = 0;
     }
     if (buf_.size() < k + kReadAhead) buf_.resize(k + kReadAhead);
+    // The stream may stand at the end of the other window.
+    const long end = buf_start_ + static_cast<long>(tail_);
+    if (stream_at_ != end) {
+      std::clearerr(f_);
+      std::fseek(f_, end, SEEK_SET);
+      stream_at_ = end;
+    }
     while (tail_ <= k) {
       std::size_t got = std::fread(buf_.data() + tail_, 1, buf_.size() - tail_, f_);
       if (got == 0) {
@@ -149,6 +203,7 @@ int LineFile::peek(std::size_t k) {
         return -1;
       }
       tail_ += got;
+      stream_at_ += static_cast<long>(got);
     }
   }
   return static_cast<unsigned char>(buf_[head_ + k]);
@@ -163,6 +218,7 @@ std::size_t LineFile::take_cr_run(bool& lf) {
     }
     if (head_ < tail_) break;
     // The run goes on past the read-ahead: what it held is no longer needed.
+    buf_start_ += static_cast<long>(tail_);
     head_ = tail_ = 0;
     if (peek(0) < 0) break;
   }
@@ -204,11 +260,7 @@ bool LineFile::read_line(std::string& line, EmptyLines empty) {
     for (;;) {
       // Take the run of ordinary characters at once.
       const char* from = buf_.data() + head_;
-      const std::size_t avail = tail_ - head_;
-      const void* line_end = std::memchr(from, '\n', avail);
-      std::size_t n = line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - from) : avail;
-      if (const void* cr = std::memchr(from, '\r', n))
-        n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+      const std::size_t n = line_end(from, tail_ - head_);
       if (line.size() < kMaxRecord) line.append(from, std::min(n, kMaxRecord - line.size()));
       head_ += n;
       pos_ += static_cast<long>(n);
@@ -254,18 +306,9 @@ LineSource::Mark LineFile::mark() {
 
 void LineFile::go_to(const Mark& m) {
   to_reading();
-  // Coming back within the read-ahead needs no seek: the bytes before
-  // head_ stay in the buffer until it is refilled; nor does going forward
-  // within it.
-  const long behind = pos_ - m.offset;
-  if (!read_error_ && lone_crs_ == 0 && behind >= 0 && static_cast<std::size_t>(behind) <= head_) {
-    head_ -= static_cast<std::size_t>(behind);
-    pos_ = m.offset;
-  } else if (!read_error_ && lone_crs_ == 0 && behind < 0 && static_cast<std::size_t>(-behind) <= tail_ - head_) {
-    // Forward to a place read before, still in the read-ahead.
-    head_ += static_cast<std::size_t>(-behind);
-    pos_ = m.offset;
-  } else {
+  // Within the read-ahead, or the window kept from before a jump (reading
+  // ahead and coming back), no byte is read again.
+  if (!go_to_window(m.offset)) {
     read_error_ = false;
     seek_to(m.offset);
   }

@@ -115,6 +115,9 @@ class LineFile final : public LineSource, public RecordSink {
   void to_reading();
   void to_writing();
   void seek_to(long offset);
+  // Places the read position at offset through the read-ahead or the other
+  // window, reading nothing yet; false when that cannot be.
+  bool go_to_window(long offset);
   void write_failed();
   // Byte k after the read position, or -1 past the end of the file.
   int peek(std::size_t k);
@@ -136,10 +139,18 @@ class LineFile final : public LineSource, public RecordSink {
   // are counted, not kept, so the read-ahead holds the bytes after them.
   std::size_t lone_crs_ = 0;
   // Read-ahead: buf_[head_, tail_) holds the bytes from pos_ + lone_crs_
-  // on, and buf_[0, head_) the bytes just before them.
+  // on, and buf_[0, head_) the bytes just before them; buf_[0] is the byte
+  // at buf_start_.
   std::string buf_;
   std::size_t head_ = 0;
   std::size_t tail_ = 0;
+  long buf_start_ = 0;
+  // A second window of other_tail_ bytes from other_start_: where reading
+  // was before the last jump out of the read-ahead.
+  std::string other_;
+  std::size_t other_tail_ = 0;
+  long other_start_ = 0;
+  long stream_at_ = 0;  // where the stream stands in the file
 };
 
 }  // namespace velmar::console

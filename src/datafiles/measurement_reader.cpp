@@ -278,11 +278,28 @@ struct MarkerLine {
   bool thousandths = false;
 };
 
+// Whether "99" stands in text, sixteen bytes at a time where the machine can.
+bool holds_99(std::string_view text) {
+  std::size_t i = 0;
+  bool nine_before = false;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const unsigned nines = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('9'))));
+    if ((nines & (nines >> 1)) != 0 || (nine_before && (nines & 1) != 0)) return true;
+    nine_before = (nines & 0x8000) != 0;
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (text[i] == '9' && nine_before) return true;
+    nine_before = text[i] == '9';
+  }
+  return false;
+}
+
 // A marker line as the look for a marker judges one. Every way of writing a
 // marker holds "99": most lines need no parse.
-bool is_marker_line(std::string_view line, const DataLine& d) {
-  return d.holds_marker() && line.find("99") != std::string_view::npos;
-}
+bool is_marker_line(std::string_view line, const DataLine& d) { return d.holds_marker() && holds_99(line); }
 
 // The reader's notes on a file: the last marker line the reading went
 // through (the look back for a marker), the look ahead for one so far, and
@@ -461,8 +478,7 @@ MarkerLine marker_ahead(console::LineSource& file, Notes& n, const console::Line
       const long at = file.line_number();
       int L = 0;
       DataLine d;
-      if (line.find("99") != std::string::npos && !reading::passed_over(line, L) && parse_line(line, d) &&
-          is_marker_line(line, d)) {
+      if (holds_99(line) && !reading::passed_over(line, L) && parse_line(line, d) && is_marker_line(line, d)) {
         n.ahead_found = {at, d.holds(-9999)};
         break;
       }

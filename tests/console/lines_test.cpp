@@ -150,6 +150,34 @@ TEST(LineFile, GoingBackOverLoneCarriageReturnsReadsTheSameLines) {
   EXPECT_EQ(f->line_number(), 6);
 }
 
+// Jumping between two places far apart (a look ahead and back) reads the
+// same lines at each, whichever window holds them.
+TEST(LineFile, JumpsBetweenFarPlacesReadTheSameLines) {
+  std::string text;
+  for (int i = 1; i <= 5000; ++i) text += "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
+  auto f = LineFile::from_text(text);
+  std::string line;
+  auto next_is = [&](int n) {
+    ASSERT_TRUE(f->read_line(line));
+    EXPECT_EQ(line.substr(0, line.find('.')), "line " + std::to_string(n));
+    EXPECT_EQ(f->line_number(), n);
+  };
+  for (int i = 1; i <= 10; ++i) next_is(i);
+  const LineSource::Mark near = f->mark();
+  for (int i = 11; i <= 3000; ++i) next_is(i);
+  const LineSource::Mark far = f->mark();
+  for (int round = 0; round < 3; ++round) {
+    f->go_to(near);
+    next_is(11);
+    next_is(12);
+    f->go_to(far);
+    next_is(3001);
+  }
+  f->go_to(near);
+  for (int i = 11; i <= 5000; ++i) next_is(i);
+  EXPECT_FALSE(f->read_line(line));
+}
+
 // A run of CRs is counted, not held: reading 64 MiB of them takes no more
 // memory than the read-ahead.
 TEST(LineFile, ARunOfCarriageReturnsIsNotHeldInMemory) {

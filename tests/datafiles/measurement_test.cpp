@@ -386,6 +386,19 @@ TEST(MarkerReach, SeriesAfterSeriesWithoutMarkers) {
   for (int i = 0; i < 30; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)].values[0], i + 1 >= 6 ? 1.0f : 10.0f) << i;
 }
 
+// The marker ahead is found wherever its line holds "99": here only in the
+// value before it, across the line's 16th and 17th columns.
+TEST(MarkerReach, AMarkerLineWhoseOnly99SpansColumns16And17) {
+  TestDiagnostics t;
+  auto f = text_file(lines({mr("A", 1600, {1000, -9999}), mr("B", 1608, {2000, 2000}), mr("C", 1609, {3000}),
+                            "D       1600   99 9 9 9    100   100   100"}));
+  const auto got = read_all(t, *f, [](auto& diag, auto& src, auto& rec, auto& values) {
+    TRRW(diag, src, rec, values, DecadeLayout::Measurement);
+  });
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[1].values, (std::vector<float>{20.0f, 20.0f})) << "the 999 ahead is nearer than the -9999 before";
+}
+
 // Counts the lines a reader goes through, however often it comes back.
 class CountingSource final : public console::LineSource {
  public:
