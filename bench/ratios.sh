@@ -47,6 +47,7 @@ floor_run() {
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+least() { sort -n | head -1; }
 
 # paired FILE REPLY OTHER OTHER_REPLY: medians of FILE's runs and of the
 # other's (the floor when OTHER is "floor"); sets a_ms, b_ms, a_kb, b_kb.
@@ -67,25 +68,31 @@ paired() {
   done
   a_ms=$(printf '%s\n' "${a[@]}" | median | awk '{printf "%.1f", $1 / 1e6}')
   b_ms=$(printf '%s\n' "${b[@]}" | median | awk '{printf "%.1f", $1 / 1e6}')
+  # The fastest of each, less disturbed by a busy machine.
+  a_min=$(printf '%s\n' "${a[@]}" | least | awk '{printf "%.1f", $1 / 1e6}')
+  b_min=$(printf '%s\n' "${b[@]}" | least | awk '{printf "%.1f", $1 / 1e6}')
   a_kb=$ak
   b_kb=$bk
 }
 
-printf '%-22s %10s %10s %7s %9s\n' "capacity (long)" "run ms" "floor ms" "ratio" "peak MB"
+echo "medians (and fastest) of $runs paired runs, wall time"
+printf '%-20s %16s %16s %7s %7s %8s\n' "capacity (long)" "run ms" "floor ms" "ratio" "fastest" "peak MB"
 for ext in rwl crn cmp; do
   reply=""
   [ "$ext" = crn ] && reply="I"
   paired "$work/data/capacity.$ext" "$reply" floor ""
-  printf '%-22s %10s %10s %7.2f %9.2f\n' "capacity.$ext" "$a_ms" "$b_ms" "$(echo "$a_ms / $b_ms" | bc -l)" \
-    "$(echo "$a_kb / 1024" | bc -l)"
+  printf '%-20s %16s %16s %7.2f %7.2f %8.2f\n' "capacity.$ext" "$a_ms ($a_min)" "$b_ms ($b_min)" \
+    "$(echo "$a_ms / $b_ms" | bc -l)" "$(echo "$a_min / $b_min" | bc -l)" "$(echo "$a_kb / 1024" | bc -l)"
 done
 echo
-printf '%-22s %10s %10s %7s %9s\n' "shape" "run ms" "ordinary" "ratio" "peak MB"
+printf '%-20s %16s %16s %7s %7s %8s\n' "shape" "run ms" "ordinary ms" "ratio" "fastest" "peak MB"
 for shape in nomarkers nomarkers_blank reversed missing crs; do
   f="$work/data/$shape.rwl"
   r="$work/data/${shape}_ref.rwl"
   paired "$f" "" "$r" ""
   # Per byte, as the two files differ in size by a little.
-  ratio=$(echo "($a_ms / $(stat -c %s "$f")) / ($b_ms / $(stat -c %s "$r"))" | bc -l)
-  printf '%-22s %10s %10s %7.2f %9.2f\n' "$shape.rwl" "$a_ms" "$b_ms" "$ratio" "$(echo "$a_kb / 1024" | bc -l)"
+  per_byte="* $(stat -c %s "$r") / $(stat -c %s "$f")"
+  printf '%-20s %16s %16s %7.2f %7.2f %8.2f\n' "$shape.rwl" "$a_ms ($a_min)" "$b_ms ($b_min)" \
+    "$(echo "$a_ms / $b_ms $per_byte" | bc -l)" "$(echo "$a_min / $b_min $per_byte" | bc -l)" \
+    "$(echo "$a_kb / 1024" | bc -l)"
 done
