@@ -149,7 +149,8 @@ std::optional<float> nearest_float(std::uint64_t digits, int decimals) {
   if (decimals < 0 || decimals > 22) return std::nullopt;
   // Both operands are exact doubles, so the quotient is the double nearest
   // the true value; no double lies between the two.
-  const double q = static_cast<double>(digits) / kPowersOfTen[decimals];
+  // (Dividing by 1 changes nothing, and a division is the slowest step.)
+  const double q = decimals == 0 ? static_cast<double>(digits) : static_cast<double>(digits) / kPowersOfTen[decimals];
   // A normal float midpoint has exactly the bit after the float's 24 set
   // among the 29 bits a double carries beyond them.
   if (q != 0.0 && (q < 1e-37 || q > 1e38)) return std::nullopt;

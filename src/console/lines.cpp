@@ -5,6 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/signals.hpp"
 #include "console/stop.hpp"
 
@@ -99,14 +106,55 @@ std::unique_ptr<LineFile> LineFile::from_text(std::string_view text) {
 
 namespace {
 constexpr std::size_t kReadAhead = 1 << 16;
+
+// Where the first LF or CR lies in p[0, size), or size: sixteen bytes at a
+// time where the machine can.
+std::size_t line_end(const char* p, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
+  }
+#endif
+  while (i < size && p[i] != '\n' && p[i] != '\r') ++i;
+  return i;
 }
+}  // namespace
 
 void LineFile::seek_to(long offset) {
   std::clearerr(f_);
   std::fseek(f_, offset, SEEK_SET);
+  stream_at_ = offset;
   pos_ = offset;
+  buf_start_ = offset;
   head_ = tail_ = 0;
   lone_crs_ = 0;
+  other_tail_ = 0;
+}
+
+bool LineFile::go_to_window(long offset) {
+  if (read_error_ || lone_crs_ != 0) return false;
+  const long at = offset - buf_start_;
+  if (at >= 0 && static_cast<std::size_t>(at) <= tail_) {
+    head_ = static_cast<std::size_t>(at);
+    pos_ = offset;
+    return true;
+  }
+  // The other window, or this one kept as the other while a new one starts.
+  std::swap(buf_, other_);
+  std::swap(buf_start_, other_start_);
+  std::swap(tail_, other_tail_);
+  const long there = offset - buf_start_;
+  if (!(there >= 0 && static_cast<std::size_t>(there) <= tail_)) {
+    buf_start_ = offset;
+    tail_ = 0;
+  }
+  head_ = static_cast<std::size_t>(offset - buf_start_);
+  pos_ = offset;
+  return true;
 }
 
 void LineFile::write_failed() {
@@ -136,11 +184,19 @@ void LineFile::to_writing() {
 int LineFile::peek(std::size_t k) {
   if (head_ + k >= tail_) {
     if (head_ > 0) {
-      buf_.erase(0, head_);
+      std::memmove(buf_.data(), buf_.data() + head_, tail_ - head_);
       tail_ -= head_;
+      buf_start_ += static_cast<long>(head_);
       head_ = 0;
     }
     if (buf_.size() < k + kReadAhead) buf_.resize(k + kReadAhead);
+    // The stream may stand at the end of the other window.
+    const long end = buf_start_ + static_cast<long>(tail_);
+    if (stream_at_ != end) {
+      std::clearerr(f_);
+      std::fseek(f_, end, SEEK_SET);
+      stream_at_ = end;
+    }
     while (tail_ <= k) {
       signals::check();  // a file that never ends (or one long line) gives way at every block
       std::size_t got = std::fread(buf_.data() + tail_, 1, buf_.size() - tail_, f_);
@@ -149,55 +205,93 @@ int LineFile::peek(std::size_t k) {
         return -1;
       }
       tail_ += got;
+      stream_at_ += static_cast<long>(got);
     }
   }
   return static_cast<unsigned char>(buf_[head_ + k]);
 }
 
-bool LineFile::read_line(std::string& line) {
+std::size_t LineFile::take_cr_run(bool& lf) {
+  std::size_t run = 0;
+  for (;;) {
+    while (head_ < tail_ && buf_[head_] == '\r') {
+      ++head_;
+      ++run;
+    }
+    if (head_ < tail_) break;
+    // The run goes on past the read-ahead: what it held is no longer needed.
+    buf_start_ += static_cast<long>(tail_);
+    head_ = tail_ = 0;
+    if (peek(0) < 0) break;
+  }
+  lf = head_ < tail_ && buf_[head_] == '\n';
+  if (lf) ++head_;
+  return run;
+}
+
+bool LineFile::read_line(std::string& line, EmptyLines empty) {
   signals::check();
   to_reading();
   line.clear();
-  if (peek(0) < 0) return false;
-  last_start_ = pos_;
   for (;;) {
-    // Take the run of ordinary characters at once.
-    const char* from = buf_.data() + head_;
-    std::size_t n = 0, avail = tail_ - head_;
-    while (n < avail && from[n] != '\n' && from[n] != '\r') ++n;
-    if (line.size() < kMaxRecord) line.append(from, std::min(n, kMaxRecord - line.size()));
-    head_ += n;
-    pos_ += static_cast<long>(n);
-    int c = peek(0);
-    if (c < 0) break;  // the last line has no line end
-    if (c == '\n') {
-      ++head_;
-      ++pos_;
-      break;
-    }
-    if (c == '\r') {
-      // A run of CRs before an LF is one line end; otherwise the first CR
-      // alone ends the line, and so does each CR after it in the run.
-      std::size_t take = 1;
-      if (lone_crs_ > 0) {
+    if (lone_crs_ > 0) {
+      if (empty == EmptyLines::Keep) {
+        last_start_ = pos_++;
         --lone_crs_;
-      } else {
-        std::size_t run = 1;
-        int d = peek(run);
-        while (d == '\r') d = peek(++run);
-        if (d == '\n')
-          take = run + 1;
-        else
-          lone_crs_ = run - 1;
+        ++line_no_;
+        return true;
       }
-      head_ += take;
-      pos_ += static_cast<long>(take);
-      break;
+      pos_ += static_cast<long>(lone_crs_);
+      line_no_ += static_cast<long>(lone_crs_);
+      last_start_ = pos_ - 1;
+      lone_crs_ = 0;
     }
-    // Otherwise the read-ahead ran out inside the line: go on with the refill.
+    if (peek(0) < 0) return false;
+    if (empty == EmptyLines::Skip) {
+      std::size_t n = 0;
+      while (head_ + n < tail_ && buf_[head_ + n] == '\n') ++n;
+      if (n > 0) {
+        head_ += n;
+        pos_ += static_cast<long>(n);
+        line_no_ += static_cast<long>(n);
+        last_start_ = pos_ - 1;
+        continue;
+      }
+    }
+    last_start_ = pos_;
+    for (;;) {
+      // Take the run of ordinary characters at once.
+      const char* from = buf_.data() + head_;
+      const std::size_t n = line_end(from, tail_ - head_);
+      if (line.size() < kMaxRecord) line.append(from, std::min(n, kMaxRecord - line.size()));
+      head_ += n;
+      pos_ += static_cast<long>(n);
+      int c = peek(0);
+      if (c < 0) break;  // the last line has no line end
+      if (c == '\n') {
+        ++head_;
+        ++pos_;
+        break;
+      }
+      if (c == '\r') {
+        // A run of CRs before an LF is one line end; otherwise the first CR
+        // alone ends the line, and so does each CR after it in the run.
+        bool lf = false;
+        const std::size_t run = take_cr_run(lf);
+        if (lf) {
+          pos_ += static_cast<long>(run + 1);
+        } else {
+          ++pos_;
+          lone_crs_ = run - 1;
+        }
+        break;
+      }
+      // Otherwise the read-ahead ran out inside the line: go on with the refill.
+    }
+    ++line_no_;
+    if (read_error_) return false;
+    if (empty == EmptyLines::Keep || !line.empty()) return true;
   }
-  ++line_no_;
-  return !read_error_;
 }
 
 void LineFile::back() {
@@ -214,13 +308,9 @@ LineSource::Mark LineFile::mark() {
 
 void LineFile::go_to(const Mark& m) {
   to_reading();
-  // Coming back within the read-ahead needs no seek: the bytes before
-  // head_ stay in the buffer until it is refilled.
-  const long behind = pos_ - m.offset;
-  if (!read_error_ && behind >= 0 && static_cast<std::size_t>(behind) <= head_) {
-    head_ -= static_cast<std::size_t>(behind);
-    pos_ = m.offset;
-  } else {
+  // Within the read-ahead, or the window kept from before a jump (reading
+  // ahead and coming back), no byte is read again.
+  if (!go_to_window(m.offset)) {
     read_error_ = false;
     seek_to(m.offset);
   }
@@ -237,6 +327,7 @@ void LineFile::rewind() {
   seek_to(0);
   last_start_ = 0;
   line_no_ = 0;
+  notes.reset();
 }
 
 bool LineFile::more_text_follows() {
@@ -244,7 +335,7 @@ bool LineFile::more_text_follows() {
   const long saved_pos = pos_, saved_start = last_start_, saved_no = line_no_;
   bool found = false;
   std::string line;
-  while (!found && read_line(line)) {
+  while (!found && read_line(line, EmptyLines::Skip)) {
     for (char ch : line)
       if (ch != ' ' && ch != '\0' && ch != '\x1a' && ch != '\t') found = true;
   }

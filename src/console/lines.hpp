@@ -21,8 +21,11 @@ class LineSource {
  public:
   virtual ~LineSource() = default;
   // The next line without its line end; false at the end of the file or on
-  // a read error.
-  virtual bool read_line(std::string& line) = 0;
+  // a read error. With EmptyLines::Skip the empty lines before it are passed
+  // over (and counted), many at a time.
+  enum class EmptyLines { Keep, Skip };
+  virtual bool read_line(std::string& line, EmptyLines empty) = 0;
+  bool read_line(std::string& line) { return read_line(line, EmptyLines::Keep); }
   // Step back one line, so that the last line read is read again.
   virtual void back() = 0;
   virtual void rewind() = 0;
@@ -42,6 +45,14 @@ class LineSource {
   };
   virtual Mark mark() = 0;
   virtual void go_to(const Mark& m) = 0;
+
+  // What a reader keeps about the lines it has read, for its later calls on
+  // the same file (each reader casts it back to its own kind). A rewind
+  // drops it: reading starts over.
+  struct Notes {
+    virtual ~Notes() = default;
+  };
+  std::unique_ptr<Notes> notes;
 };
 
 // Which file a name or an open file is: the same device and inode however
@@ -74,7 +85,8 @@ class LineFile final : public LineSource, public RecordSink {
   // Takes over a descriptor open for reading and writing.
   static std::unique_ptr<LineFile> adopt(int fd, const std::string& path);
 
-  bool read_line(std::string& line) override;
+  using LineSource::read_line;
+  bool read_line(std::string& line, EmptyLines empty) override;
   void back() override;
   void rewind() override;
   long line_number() const override { return line_no_; }
@@ -107,9 +119,15 @@ class LineFile final : public LineSource, public RecordSink {
   void to_reading();
   void to_writing();
   void seek_to(long offset);
+  // Places the read position at offset through the read-ahead or the other
+  // window, reading nothing yet; false when that cannot be.
+  bool go_to_window(long offset);
   void write_failed();
   // Byte k after the read position, or -1 past the end of the file.
   int peek(std::size_t k);
+  // Takes the run of CRs at the read position out of the read-ahead, and
+  // the LF after it; their count, and whether the LF was there.
+  std::size_t take_cr_run(bool& lf);
 
   std::FILE* f_;
   std::string path_;
@@ -120,14 +138,23 @@ class LineFile final : public LineSource, public RecordSink {
   bool read_error_ = false;
   bool write_failed_ = false;
   std::string shown_name_;
-  // CRs just ahead that are known to be lone line ends (a run of CRs seen to
-  // end in something other than LF): each is one line end, and the run is
-  // not looked at again for each of them.
+  // Lone CRs at pos_ that the read-ahead has already passed (a run of CRs
+  // seen to end in something other than LF): each is one empty line. They
+  // are counted, not kept, so the read-ahead holds the bytes after them.
   std::size_t lone_crs_ = 0;
-  // Read-ahead: buf_[head_, tail_) holds the bytes from pos_ on.
+  // Read-ahead: buf_[head_, tail_) holds the bytes from pos_ + lone_crs_
+  // on, and buf_[0, head_) the bytes just before them; buf_[0] is the byte
+  // at buf_start_.
   std::string buf_;
   std::size_t head_ = 0;
   std::size_t tail_ = 0;
+  long buf_start_ = 0;
+  // A second window of other_tail_ bytes from other_start_: where reading
+  // was before the last jump out of the read-ahead.
+  std::string other_;
+  std::size_t other_tail_ = 0;
+  long other_start_ = 0;
+  long stream_at_ = 0;  // where the stream stands in the file
 };
 
 }  // namespace velmar::console

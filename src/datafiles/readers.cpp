@@ -28,11 +28,36 @@ constexpr std::string_view kEofUnexpected = ">> Sbr DATR:  EOF unexpected";
 constexpr std::string_view kReadError = ">> Sbr DATR:  Read error";
 
 // value x 10^e, formed in double; zero stays zero whatever the exponent.
-float scaled(float value, int e) {
-  if (value == 0.0f) return 0.0f;
-  double p = 1.0;
-  for (int i = 0; i < std::abs(e) && std::isfinite(p); ++i) p *= 10.0;
-  return static_cast<float>(e >= 0 ? static_cast<double>(value) * p : static_cast<double>(value) / p);
+// The power is formed once for a series.
+class Scale {
+ public:
+  explicit Scale(int e) : up_(e >= 0) {
+    for (int i = 0; i < std::abs(e) && std::isfinite(p_); ++i) p_ *= 10.0;
+  }
+  float operator()(float value) const {
+    if (value == 0.0f) return 0.0f;
+    return static_cast<float>(up_ ? static_cast<double>(value) * p_ : static_cast<double>(value) / p_);
+  }
+
+ private:
+  bool up_;
+  double p_ = 1.0;
+};
+
+// The common field of whole numbers, blanks then at most 7 digits: its
+// value, which the general field reader gives exactly.
+bool small_whole(std::string_view text, float& value) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i == text.size() || text.size() - i > 7) return false;
+  int digits = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned d = static_cast<unsigned>(text[i]) - '0';
+    if (d > 9) return false;
+    digits = digits * 10 + static_cast<int>(d);
+  }
+  value = static_cast<float>(digits);
+  return true;
 }
 
 // "(" count "F" width [".d"] ")", blanks ignored; the count may be left out.
@@ -139,7 +164,13 @@ bool compact_series(console::Diagnostics& diag, console::LineSource& file, std::
       }
       for (int k = 0; k < fmt->count && got < n; ++k) {
         const int c0 = 1 + k * fmt->width;
-        const auto v = read_real(console::field(vline, c0, c0 + fmt->width - 1), fmt->decimals);
+        const std::string_view text = console::field(vline, c0, c0 + fmt->width - 1);
+        float whole = 0.0f;
+        if (fmt->decimals == 0 && small_whole(text, whole)) {
+          values[++got] = whole;
+          continue;
+        }
+        const auto v = read_real(text, fmt->decimals);
         if (!v) {
           diag.line(kReadError);
           failed = true;
@@ -152,7 +183,8 @@ bool compact_series(console::Diagnostics& diag, console::LineSource& file, std::
     diag.line(kReadError);
   }
   // The scale belongs to every value read, even when the series was cut short.
-  for (int i = 1; i <= got; ++i) values[i] = scaled(values[i], *e);
+  const Scale scaled(*e);
+  for (int i = 1; i <= got; ++i) values[i] = scaled(values[i]);
   for (int i = got + 1; i <= n; ++i) values[i] = 0.0f;
   return true;
 }
@@ -218,7 +250,7 @@ void DATR(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
   rec.length = 0;
   std::string line;
   for (;;) {
-    if (!read_series_line(file, line)) {
+    if (!read_series_line(file, line, console::LineSource::EmptyLines::Skip)) {
       rec.length = 0;
       no_series(rec);
       return;
@@ -254,7 +286,7 @@ void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
     values[++rec.length] = v;
   };
 
-  while (read_series_line(file, line)) {
+  while (read_series_line(file, line, console::LineSource::EmptyLines::Skip)) {
     int L = 0;
     if (reading::passed_over(line, L)) continue;
 

@@ -35,6 +35,16 @@ struct MendedTally {
   const Kind& operator[](Mended what) const { return kinds[static_cast<std::size_t>(what)]; }
 };
 
+// Where a series begins, with what the readers knew of the file there, so
+// that a later pass goes straight to it and reads it as the first pass did.
+struct SeriesPlace {
+  console::LineSource::Mark mark;
+  long marker_line = 0;  // the last marker line read before it (0: none)
+  bool marker_thousandths = false;
+};
+SeriesPlace place_of(console::LineSource& file);
+void go_to_place(console::LineSource& file, const SeriesPlace& place);
+
 void DATR(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values);
 // The measurement layout reads real archive files whole: markers inside a
 // series are missing rings (value 0), lines are placed by their own year and

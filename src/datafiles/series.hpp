@@ -14,8 +14,11 @@ inline constexpr int kMaxValues = 4096;
 inline constexpr int kLineWidth = 80;
 
 // The next line of a series file, cut to kLineWidth; false at the end.
-inline bool read_series_line(console::LineSource& file, std::string& line) {
-  if (!file.read_line(line)) return false;
+// Where empty lines mean nothing (between series, before a header) Skip
+// passes over them many at a time.
+inline bool read_series_line(console::LineSource& file, std::string& line,
+                             console::LineSource::EmptyLines empty = console::LineSource::EmptyLines::Keep) {
+  if (!file.read_line(line, empty)) return false;
   if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
   return true;
 }

@@ -15,10 +15,21 @@ void copy_pass(console::Console& con, console::RecordSink& log, int ns, const Se
                const SelectionStatus& status, datafiles::ValueBuffer& values) {
   int written = 0;
   console::rewind_unit(con, kDataUnit);
+  // Rows the scan of this file made say where each series starts: only the
+  // selected ones need reading. Rows of a report are checked one by one.
+  bool placed = true;
+  for (int i = 1; i <= ns; ++i) placed = placed && rows[i].place.has_value();
   for (int i = 1; i <= ns; ++i) {
     const SeriesRow& row = rows[i];
     datafiles::SeriesRecord rec;
-    datafiles::SERPAS(con, kDataUnit, rec, values);
+    if (placed && status[i] == 'X') {
+      rec.id = row.id;
+      rec.first_year = row.first;
+      rec.length = row.length;
+    } else {
+      if (placed) datafiles::go_to_place(con.file(kDataUnit), *row.place);
+      datafiles::SERPAS(con, kDataUnit, rec, values);
+    }
     const std::string id = console::fixed(rec.id, 8);
     const std::string row_id = console::fixed(row.id, 8);
     if (id != row_id || rec.first_year != row.first || rec.length != row.length) {

@@ -1,5 +1,7 @@
-// The copy pass: reads the data file again, checks each series against its
-// row, writes the selected ones to the new file and logs a status line each.
+// The copy pass: reads the data file again, checks each series it reads
+// against its row, writes the selected ones to the new file and logs a
+// status line each. Rows from the scan of the data file lead straight to the
+// selected series; rows from a report have every series read and checked.
 #pragma once
 #include "console/console.hpp"
 #include "console/layout.hpp"

@@ -42,8 +42,10 @@ ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const 
   bool ended_by_read = false;
   for (int i = 1; i <= kMaxSeries; ++i) {
     datafiles::SeriesRecord rec;
+    const datafiles::SeriesPlace place = datafiles::place_of(file);
     read(rec, values, warnings ? &tally : nullptr);
     rows[i].id = rec.id;
+    rows[i].place = place;
     if (rec.length < 1) {
       ended_by_read = true;
       break;

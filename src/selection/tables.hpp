@@ -2,9 +2,11 @@
 // value buffer, all owned by the driver for the whole run.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/table.hpp"
+#include "datafiles/readers.hpp"
 #include "datafiles/series.hpp"
 
 namespace velmar::selection {
@@ -20,6 +22,9 @@ struct SeriesRow {
   float corr = 0.0f;
   float sens = 0.0f;
   float score = 0.0f;
+  // Where the scan found the series in the data file; none when the rows
+  // come from a report.
+  std::optional<datafiles::SeriesPlace> place;
 };
 
 // The years first..last of a run; the year columns hold year y at its

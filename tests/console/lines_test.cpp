@@ -46,11 +46,24 @@ INSTANTIATE_TEST_SUITE_P(Files, LineEnds,
                                            EndsCase{"CrRunWithoutLf", "a\r\rb\n", {"a", "", "b"}},
                                            EndsCase{"NoFinalEnd", "a\nlast", {"a", "last"}}, EndsCase{"Empty", "", {}},
                                            EndsCase{"EmptyLines", "\n\r\n\n", {"", "", ""}},
+                                           EndsCase{"RunOfLfs", "a\n\n\n\nb\n\n", {"a", "", "", "", "b", ""}},
                                            EndsCase{"Mixed", "x\r\ny\nz\rw\r\r\n", {"x", "y", "z", "w"}},
                                            EndsCase{"CrRunBeforeText", "a\r\r\rb", {"a", "", "", "b"}},
                                            EndsCase{"CrRunAtTheEnd", "a\r\r\r\nb\r\r", {"a", "b", ""}},
                                            EndsCase{"CrRunWithLfThenLoneCr", "\r\r\r\n\r", {"", ""}}),
                          [](const ::testing::TestParamInfo<EndsCase>& p) { return p.param.name; });
+
+// Passing over empty lines keeps every other line, at its own line number.
+TEST_P(LineEnds, SkippingEmptyLinesKeepsTheOthersAndTheirNumbers) {
+  std::vector<std::pair<std::string, long>> want, got;
+  for (std::size_t i = 0; i < GetParam().lines.size(); ++i)
+    if (!GetParam().lines[i].empty()) want.emplace_back(GetParam().lines[i], static_cast<long>(i + 1));
+  auto f = LineFile::from_text(GetParam().text);
+  std::string line;
+  while (f->read_line(line, LineSource::EmptyLines::Skip)) got.emplace_back(line, f->line_number());
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(f->line_number(), static_cast<long>(GetParam().lines.size()));
+}
 
 TEST(LineFile, LineEndsAcrossTheReadAheadBoundary) {
   // Put the CR of a CR LF, and a run of CRs, at every offset around 64 KiB.
@@ -92,6 +105,100 @@ TEST(LineFile, LongRunsOfCarriageReturns) {
   EXPECT_EQ(line, "third");
   EXPECT_FALSE(f->read_line(line));
   EXPECT_EQ(f->line_number(), static_cast<long>(lone + 2));
+}
+
+// The same runs passed over at once, and places inside them gone back to.
+TEST(LineFile, LongRunsOfCarriageReturnsPassedOverAtOnce) {
+  const long lone = 200000;
+  std::string text = "first" + std::string(lone, '\r') + "second" + std::string(100000, '\r') + "\nthird";
+  auto f = LineFile::from_text(text);
+  std::string line;
+  ASSERT_TRUE(f->read_line(line));
+  ASSERT_TRUE(f->read_line(line));
+  ASSERT_TRUE(f->read_line(line));
+  const LineSource::Mark inside = f->mark();  // before the 3rd lone CR
+  ASSERT_TRUE(f->read_line(line, LineSource::EmptyLines::Skip));
+  EXPECT_EQ(line, "second");
+  EXPECT_EQ(f->line_number(), lone + 1);
+  const LineSource::Mark after_second = f->mark();
+  ASSERT_TRUE(f->read_line(line, LineSource::EmptyLines::Skip));
+  EXPECT_EQ(line, "third");
+  EXPECT_EQ(f->line_number(), lone + 2);
+  f->go_to(inside);
+  ASSERT_TRUE(f->read_line(line));
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(f->line_number(), 4);
+  ASSERT_TRUE(f->read_line(line, LineSource::EmptyLines::Skip));
+  EXPECT_EQ(line, "second");
+  EXPECT_EQ(f->line_number(), lone + 1);
+  f->go_to(inside);
+  f->go_to(after_second);
+  ASSERT_TRUE(f->read_line(line));
+  EXPECT_EQ(line, "third");
+}
+
+// Going back within the read-ahead over a line that ended in lone CRs
+// reads the lines as they are: a CR LF before them stays one line end.
+TEST(LineFile, GoingBackOverLoneCarriageReturnsReadsTheSameLines) {
+  auto f = LineFile::from_text("a\r\nb\r\r\rc\r\nd");
+  std::string line;
+  const LineSource::Mark start = f->mark();
+  ASSERT_TRUE(f->read_line(line));
+  ASSERT_TRUE(f->read_line(line));
+  EXPECT_EQ(line, "b");
+  f->go_to(start);
+  EXPECT_EQ(all_lines(*f), (std::vector<std::string>{"a", "b", "", "", "c", "d"}));
+  EXPECT_EQ(f->line_number(), 6);
+}
+
+// Jumping between two places far apart (a look ahead and back) reads the
+// same lines at each, whichever window holds them.
+TEST(LineFile, JumpsBetweenFarPlacesReadTheSameLines) {
+  std::string text;
+  for (int i = 1; i <= 5000; ++i) text += "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
+  auto f = LineFile::from_text(text);
+  std::string line;
+  auto next_is = [&](int n) {
+    ASSERT_TRUE(f->read_line(line));
+    EXPECT_EQ(line.substr(0, line.find('.')), "line " + std::to_string(n));
+    EXPECT_EQ(f->line_number(), n);
+  };
+  for (int i = 1; i <= 10; ++i) next_is(i);
+  const LineSource::Mark near = f->mark();
+  for (int i = 11; i <= 3000; ++i) next_is(i);
+  const LineSource::Mark far = f->mark();
+  for (int round = 0; round < 3; ++round) {
+    f->go_to(near);
+    next_is(11);
+    next_is(12);
+    f->go_to(far);
+    next_is(3001);
+  }
+  f->go_to(near);
+  for (int i = 11; i <= 5000; ++i) next_is(i);
+  EXPECT_FALSE(f->read_line(line));
+}
+
+// A run of CRs is counted, not held: reading 64 MiB of them takes no more
+// memory than the read-ahead.
+TEST(LineFile, ARunOfCarriageReturnsIsNotHeldInMemory) {
+  auto f = LineFile::scratch();
+  ASSERT_TRUE(f);
+  f->write_raw("a");
+  const std::string chunk(1 << 20, '\r');
+  for (int i = 0; i < 64; ++i) f->write_raw(chunk);
+  f->write_raw("b");
+  f->rewind();
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  std::string line;
+  ASSERT_TRUE(f->read_line(line));
+  ASSERT_TRUE(f->read_line(line, LineSource::EmptyLines::Skip));
+  EXPECT_EQ(line, "b");
+  EXPECT_EQ(f->line_number(), 64L * (1 << 20) + 1);
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 8 * 1024) << "kilobytes";
 }
 
 TEST(LineFile, BackReadsTheLastLineAgainAndRewindStartsOver) {

@@ -315,3 +315,127 @@ TEST(MeasurementRules, ASeriesWithoutEndMarkerThenTextKeepsTheTextForTheNextCall
 
 }  // namespace
 }  // namespace velmar::datafiles
+
+namespace velmar::datafiles {
+namespace {
+
+// The look for the scale of a series ended by another identifier reaches
+// 1,000 lines, ahead from the series' last line and back from the next
+// identifier's, counting every line between (empty or blank alike).
+struct ReachCase {
+  const char* name;
+  bool marker_ahead;  // else the marker lies before the series
+  int padding;        // lines between
+  std::string pad;    // what each holds
+  float first_value;  // of the series without a marker: 2 in thousandths, 20 in hundredths
+};
+
+class MarkerReach : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P(MarkerReach, CountsEveryLineToTheBound) {
+  const ReachCase& c = GetParam();
+  std::vector<std::string> file;
+  if (!c.marker_ahead) {
+    file.push_back(mr("A", 1600, {1000, -9999}));
+    file.insert(file.end(), static_cast<std::size_t>(c.padding), c.pad);
+  }
+  file.push_back(mr("B", 1608, {2000, 2000}));
+  file.push_back(mr("C", 1609, {3000}));
+  if (c.marker_ahead) {
+    file.insert(file.end(), static_cast<std::size_t>(c.padding), c.pad);
+    file.push_back(mr("D", 1600, {1000, -9999}));
+  }
+  TestDiagnostics t;
+  auto f = text_file(lines(file));
+  const auto got = read_all(t, *f, [](auto& diag, auto& src, auto& rec, auto& values) {
+    TRRW(diag, src, rec, values, DecadeLayout::Measurement);
+  });
+  const std::size_t b = c.marker_ahead ? 0 : 1;
+  ASSERT_GT(got.size(), b);
+  EXPECT_EQ(got[b].id, "B       ");
+  EXPECT_EQ(got[b].values, (std::vector<float>{c.first_value, c.first_value}));
+}
+
+// Ahead: from B's line the marker's line is padding + 2 lines on. Back:
+// from C's line the marker's line is padding + 2 lines before.
+INSTANTIATE_TEST_SUITE_P(Bound, MarkerReach,
+                         ::testing::Values(ReachCase{"AheadAtTheBound", true, 998, "", 2.0f},
+                                           ReachCase{"AheadPastTheBound", true, 999, "", 20.0f},
+                                           ReachCase{"AheadPastTheBoundBlank", true, 999, "      ", 20.0f},
+                                           ReachCase{"AheadAtTheBoundBlank", true, 998, "      ", 2.0f},
+                                           ReachCase{"BackAtTheBound", false, 998, "", 2.0f},
+                                           ReachCase{"BackPastTheBound", false, 999, "", 20.0f},
+                                           ReachCase{"BackAtTheBoundBlank", false, 998, "  ", 2.0f},
+                                           ReachCase{"BackPastTheBoundBlank", false, 999, "  ", 20.0f}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Many series without markers near one marker all take its scale, each
+// from the lines it reaches.
+TEST(MarkerReach, SeriesAfterSeriesWithoutMarkers) {
+  std::vector<std::string> file;
+  for (int i = 0; i < 30; ++i) file.push_back(mr("S" + std::to_string(i), 1600, {1000, 1000}));
+  file.insert(file.end(), 975, "");
+  file.push_back(mr("M", 1600, {1000, -9999}));
+  TestDiagnostics t;
+  auto f = text_file(lines(file));
+  const auto got = read_all(t, *f, [](auto& diag, auto& src, auto& rec, auto& values) {
+    TRRW(diag, src, rec, values, DecadeLayout::Measurement);
+  });
+  ASSERT_EQ(got.size(), 31u);
+  // S{i} ends at line i + 1; the marker stands at line 1006.
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)].values[0], i + 1 >= 6 ? 1.0f : 10.0f) << i;
+}
+
+// The marker ahead is found wherever its line holds "99": here only in the
+// value before it, across the line's 16th and 17th columns.
+TEST(MarkerReach, AMarkerLineWhoseOnly99SpansColumns16And17) {
+  TestDiagnostics t;
+  auto f = text_file(lines({mr("A", 1600, {1000, -9999}), mr("B", 1608, {2000, 2000}), mr("C", 1609, {3000}),
+                            "D       1600   99 9 9 9    100   100   100"}));
+  const auto got = read_all(t, *f, [](auto& diag, auto& src, auto& rec, auto& values) {
+    TRRW(diag, src, rec, values, DecadeLayout::Measurement);
+  });
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[1].values, (std::vector<float>{20.0f, 20.0f})) << "the 999 ahead is nearer than the -9999 before";
+}
+
+// Counts the lines a reader goes through, however often it comes back.
+class CountingSource final : public console::LineSource {
+ public:
+  explicit CountingSource(console::LineSource& inner) : inner_(inner) {}
+  bool read_line(std::string& line, EmptyLines empty) override {
+    const bool ok = inner_.read_line(line, empty);
+    passed += inner_.line_number() - at_;
+    at_ = inner_.line_number();
+    return ok;
+  }
+  void back() override { inner_.back(), at_ = inner_.line_number(); }
+  void rewind() override { inner_.rewind(), at_ = 0; }
+  long line_number() const override { return inner_.line_number(); }
+  bool more_text_follows() override { return inner_.more_text_follows(); }
+  Mark mark() override { return inner_.mark(); }
+  void go_to(const Mark& m) override { inner_.go_to(m), at_ = inner_.line_number(); }
+  long passed = 0;
+
+ private:
+  console::LineSource& inner_;
+  long at_ = 0;
+};
+
+TEST(MeasurementRules, ATailOfBlankLinesIsReadOnce) {
+  std::vector<std::string> file{mr("A", 1600, {100, 200}), mr("A", 1610, {300, 999})};
+  file.insert(file.end(), 5000, "        ");
+  TestDiagnostics t;
+  auto inner = text_file(lines(file));
+  CountingSource f(*inner);
+  const auto got = read_all(t, f, [](auto& diag, auto& src, auto& rec, auto& values) {
+    TRRW(diag, src, rec, values, DecadeLayout::Measurement);
+  });
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].values.size(), 11u);
+  EXPECT_LE(f.passed, 5002 + 1);
+  EXPECT_EQ(f.line_number(), 5002);
+}
+
+}  // namespace
+}  // namespace velmar::datafiles

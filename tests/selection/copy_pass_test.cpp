@@ -9,8 +9,11 @@
 
 #include "console/console_diagnostics.hpp"
 #include "console/stop.hpp"
+#include "console/text.hpp"
+#include "datafiles/dispatch.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/writer.hpp"
+#include "selection/scan.hpp"
 #include "selection/seldep.hpp"
 #include "selection/units.hpp"
 #include "selection_fixture.hpp"
@@ -188,6 +191,42 @@ TEST_F(SelectAndCopy, TargetZeroTakesOnlyTheLongSeries) {
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].id, "R2      ");
   EXPECT_EQ(log_tail(5)[1], "   2  R2        1600  1709   110    L    INCLUDED");
+}
+
+// Straight to the selected series, each read as the scan read it: a series
+// without an end marker takes the scale of the marker before it, which the
+// pass does not read again.
+TEST_F(SelectAndCopy, GoesStraightToTheSelectedSeriesAndReadsThemAsTheScanDid) {
+  auto line = [](const std::string& id, int year, const std::vector<int>& fields) {
+    std::string l = console::fixed(id, 8) + console::format_int(year, 4);
+    for (int f : fields) l += console::format_int(f, 6);
+    return l + "\r\n";
+  };
+  console::Unit& u = con_.unit(kDataUnit);
+  u.file = console::LineFile::from_text(line("A", 1600, {1000, -9999}) + line("B", 1608, {2000, 2000}) +
+                                        line("C", 1609, {3000}));
+  u.format_code = datafiles::code::Measurement;
+  auto read = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v, datafiles::MendedTally* tally) {
+    datafiles::SERPAS(con_, kDataUnit, rec, v, tally);
+  };
+  ASSERT_EQ(SPNSCN(con_.screen, *u.file, read, rows_, values_, nullptr).series, 3);
+  SelectionStatus status('_');
+  status[1] = 'X';
+  status[2] = 'N';
+  status[3] = 'X';
+  copy_pass(con_, log_, 3, rows_, status, values_);
+  EXPECT_EQ(log_tail(3), (std::vector<std::string>{"   1  A         1600  1600     1    X     omitted",
+                                                   "   2  B         1608  1609     2    N    INCLUDED",
+                                                   "   3  C         1609  1609     1    X     omitted"}));
+  con_.unit(kNewUnit).file.reset();
+  auto f = console::LineFile::open_existing(new_path_.string());
+  console::ConsoleDiagnostics diag(con_);
+  datafiles::SeriesRecord rec;
+  datafiles::ValueBuffer v;
+  datafiles::DATR(diag, *f, rec, v);
+  ASSERT_EQ(rec.length, 2);
+  EXPECT_FLOAT_EQ(v[1], 2.0f) << "in thousandths, as the marker before it says";
+  EXPECT_FLOAT_EQ(v[2], 2.0f);
 }
 
 TEST_F(SelectAndCopy, MoreSeriesThanTheTableAreIgnored) {
