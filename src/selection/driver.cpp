@@ -9,6 +9,7 @@
 #include "console/colours.hpp"
 #include "console/console_diagnostics.hpp"
 #include "console/files.hpp"
+#include "console/free_name.hpp"
 #include "console/reply.hpp"
 #include "console/signals.hpp"
 #include "console/stop.hpp"
@@ -82,32 +83,28 @@ void introduction(Console& con) {
 
 }  // namespace
 
-std::string log_name_for(const std::string& new_name, int& letter_at) {
+std::string log_name_for(const std::string& new_name) {
   // In the new file's folder, named from its own name: the last path
   // component up to its first point (a point it begins with is its own).
   const std::string path = console::trimmed(new_name);
   const std::size_t slash = path.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t point = path.find('.', start + 1);
-  const std::string name = path.substr(0, point == std::string::npos ? path.size() : point) + ".LOG";
-  letter_at = static_cast<int>(name.size());  // the last letter advances when the name is taken
-  return console::fit(name, kNameLength);
+  return path.substr(0, point == std::string::npos ? path.size() : point) + ".LOG";
 }
 
 std::unique_ptr<LineFile> open_log(Console& con, const std::string& new_name, std::string& log_name) {
-  int at = 0;
-  log_name = log_name_for(new_name, at);
+  std::string path = log_name_for(new_name);
   for (int tries = 1;; ++tries) {
+    log_name = console::fit(path, kNameLength);
     write(con.screen, "' Opening log file ', A", log_name);
-    const std::string path = console::trimmed(log_name);
     if (auto log = LineFile::create_new(path)) return log;
     // Only a name that is taken is worth another letter.
     const int error = errno;
-    if (tries == 26 || error != EEXIST)
+    if (tries == console::kFreeNameTries || error != EEXIST)
       throw console::Failure{" >> No log file could be created; the last name tried was " + path + "\r\n >> " + path +
                              ": " + std::strerror(error)};
-    char& c = log_name[static_cast<std::size_t>(at - 1)];
-    c = (c == 'Z' || c == 'z') ? 'A' : static_cast<char>(c + 1);
+    path = console::next_free_name_candidate(path);
   }
 }
 

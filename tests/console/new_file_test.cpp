@@ -1,6 +1,7 @@
 // The new file: written under a temporary name, placed under its name only
 // at the end, and nothing left behind otherwise.
 #include "console/new_file.hpp"
+#include "console/free_name.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -170,9 +171,11 @@ TEST_F(NewFileTest, OnlyLeftoversOfKilledRunsAreRemoved) {
   EXPECT_EQ(names(), (std::set<std::string>{".live.cmp.abcdef", "live.cmp", "mine.cmp"}));
 }
 
-TEST(NextFreeName, LastCharacterAdvancesAsTheLogLetterDoes) {
+// The one rule for the log and the new file; a log name ends in a letter,
+// whose turn round the alphabet is the first row's.
+TEST(NextFreeName, LastCharacterAdvances) {
   const std::pair<const char*, const char*> cases[] = {
-      {"sel.cmp", "sel.cmq"}, {"sel.cmz", "sel.cmA"}, {"SEL.CMZ", "SEL.CMA"},
+      {"sel.LOZ", "sel.LOA"}, {"sel.cmp", "sel.cmq"}, {"sel.cmz", "sel.cmA"}, {"SEL.CMZ", "SEL.CMA"},
       {"sel1", "sel2"},       {"sel9", "selA"},       {"sel_", "sel_A"},
   };
   for (const auto& [name, next] : cases) EXPECT_EQ(next_free_name_candidate(name), next) << name;
