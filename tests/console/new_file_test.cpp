@@ -8,6 +8,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "console_fixture.hpp"
 
 using namespace velmar::console;
@@ -119,6 +123,31 @@ TEST_F(NewFileTest, NameTakenMeanwhileGivesTheNextFreeName) {
   EXPECT_EQ(file_bytes(work_ / "old.cmp"), "changed\r\n");
   EXPECT_EQ(file_bytes(work_ / "old.cmq"), "second\r\n");
   EXPECT_EQ(names().size(), 5u);
+}
+
+// Two runs on one name place at once, each waiting between its look at the
+// name and its rename: the second looks only after the first has renamed,
+// so it sees the first's result and takes the next free name.
+TEST_F(NewFileTest, RunsPlacingAtOnceNeverPlaceOverEachOther) {
+  ASSERT_EQ(::setenv("VELMAR_TEST_PLACING_DELAY_MS", "300", 1), 0);
+  std::unique_ptr<LineFile> a, b;
+  auto first = NewFile::create("sel.cmp", a);
+  ASSERT_TRUE(first);
+  auto second = NewFile::replace("sel.cmp", b);  // yes to overwriting the placeholder
+  ASSERT_TRUE(second);
+  write(*a, "A", "first");
+  write(*b, "A", "second");
+  std::string first_name;
+  std::thread placing([&] { first_name = first->place(*a); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first is in its window
+  const std::string second_name = second->place(*b);
+  placing.join();
+  ::unsetenv("VELMAR_TEST_PLACING_DELAY_MS");
+  EXPECT_EQ(first_name, "sel.cmp");
+  EXPECT_EQ(second_name, "sel.cmq");
+  EXPECT_EQ(file_bytes(work_ / "sel.cmp"), "first\r\n");
+  EXPECT_EQ(file_bytes(work_ / "sel.cmq"), "second\r\n");
+  EXPECT_EQ(names(), (std::set<std::string>{"sel.cmp", "sel.cmq"}));
 }
 
 TEST_F(NewFileTest, PlaceholderTakenByAnotherRunIsNotRemoved) {
