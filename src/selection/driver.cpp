@@ -201,8 +201,10 @@ void run(Console& con, const RunOptions& options) {
     throw console::Stop{" >> The time span of " + std::to_string(tot.span) +
                         " years is more than the 4096 years the program can hold"};
 
-  const char* span_line = "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'";
-  write(con.screen, std::string("' ") + (span_line + 1), tot.first, tot.last, tot.span, tot.series, tot.rings);
+  const console::Records span_line =
+      console::records("'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'", tot.first, tot.last,
+                       tot.span, tot.series, tot.rings);
+  con.screen.put(console::on_screen(span_line));
 
   Parameters& p = t.params;
   SETPAR(con, p, options.parameters);
@@ -215,7 +217,8 @@ void run(Console& con, const RunOptions& options) {
         "'by the user for TARGET SAMPLE DEPTH, and weights (relative importance)', /, "
         "'for ranking the series by LENGTH in years, CORRELATION with', /, "
         "'other series, and mean SENSITIVITY.'");
-  write(log, std::string("/, ") + span_line, tot.first, tot.last, tot.span, tot.series, tot.rings);
+  write(log, "''");  // an empty record before it
+  log.put(span_line);
   write(log,
         "/, 'Target sample depth is', T36, I7, /, /, "
         "'Weights (relative importance) for ranking of series by:', /, "
