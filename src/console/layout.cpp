@@ -134,6 +134,11 @@ Records on_screen(Records log_records) {
   return log_records;
 }
 
+Records after_an_empty_record(Records records) {
+  records.lines.insert(records.lines.begin(), std::string());
+  return records;
+}
+
 void malformed_layout(std::string_view what, std::string_view layout) {
   throw std::logic_error("layout: " + std::string(what) + " in " + std::string(layout));
 }

@@ -118,6 +118,10 @@ Records records(LayoutOf<std::type_identity_t<Ts>...> layout, const Ts&... value
 // (Columns given by T are not shifted by it: twins use none.)
 Records on_screen(Records log_records);
 
+// The same records with an empty one before them (a log's "/, " that the
+// screen's twin does without).
+Records after_an_empty_record(Records records);
+
 // Single-item formatting, for places that build a line by hand.
 std::string format_int(long long value, int width, int min_digits = -1);
 std::string format_fixed(double value, int width, int decimals);

@@ -198,8 +198,8 @@ void run(Console& con, const RunOptions& options) {
     throw console::Failure{" >> No series could be read from " + (from.empty() ? std::string("the data file") : from)};
   }
   if (tot.span > kMaxYears)
-    throw console::Stop{" >> The time span of " + std::to_string(tot.span) +
-                        " years is more than the 4096 years the program can hold"};
+    throw console::Stop{" >> The time span of " + std::to_string(tot.span) + " years is more than the " +
+                        std::to_string(kMaxYears) + " years the program can hold"};
 
   const console::Records span_line =
       console::records("'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'", tot.first, tot.last,
@@ -217,8 +217,7 @@ void run(Console& con, const RunOptions& options) {
         "'by the user for TARGET SAMPLE DEPTH, and weights (relative importance)', /, "
         "'for ranking the series by LENGTH in years, CORRELATION with', /, "
         "'other series, and mean SENSITIVITY.'");
-  write(log, "''");  // an empty record before it
-  log.put(span_line);
+  log.put(console::after_an_empty_record(span_line));
   write(log,
         "/, 'Target sample depth is', T36, I7, /, /, "
         "'Weights (relative importance) for ranking of series by:', /, "

@@ -62,7 +62,9 @@ struct RunOptions {
   std::function<void(console::Console&, RunFacts&)> finished;
 };
 
-// Runs the program; every end is a thrown Stop (or EndOfInput).
+// Runs the program; every end is thrown: a Stop for the ends the run comes
+// to itself (the closing statistics among them), EndOfInput, Failure or
+// Interrupted otherwise. console/run_end.hpp says what each means.
 [[noreturn]] void run(console::Console& con, const RunOptions& options = {});
 
 }  // namespace velmar::selection
