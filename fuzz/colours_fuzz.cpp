@@ -5,19 +5,34 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "console/colours.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
 
+// A private HOME for the whole process, removed when it ends.
+class Home {
+ public:
+  Home() : dir_((std::filesystem::temp_directory_path() / "velmar-fuzz-XXXXXX").string()) {
+    if (!::mkdtemp(dir_.data())) std::abort();
+  }
+  ~Home() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  Home(const Home&) = delete;
+  Home& operator=(const Home&) = delete;
+  const std::string& path() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
 const std::string& home() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmar-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return pattern;
-  }();
-  return dir;
+  static const Home dir;
+  return dir.path();
 }
 
 }  // namespace

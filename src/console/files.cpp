@@ -29,8 +29,9 @@ void close_new_file(Console& con, Unit& u, bool delete_file) {
     if (placed != u.pending->name()) {
       const std::string note =
           ">> " + u.pending->name() + " was taken by another file during the run; the new file is " + placed;
-      write(con.screen, "A", " " + note);
-      if (con.run_log) write(*con.run_log, "A", note);
+      const Records said = records("A", note);
+      con.screen.put(on_screen(said));
+      if (con.run_log) con.run_log->put(said);
     }
   }
   u.pending.reset();  // removes what was not placed

@@ -10,160 +10,24 @@ namespace velmar::console {
 
 namespace {
 
-enum class Kind { Literal, Skip, Tab, Slash, Dollar, Int, Fixed, Text, Group };
-
-struct Node {
-  Kind kind;
-  int repeat = 1;
-  int width = -1;  // -1: none given
-  int extra = -1;  // .m of Iw.m, .d of Fw.d
-  std::string literal;
-  std::vector<Node> children;
-};
-
-class Parser {
- public:
-  explicit Parser(std::string_view text) : s_(text) {}
-
-  std::vector<Node> parse_all() {
-    std::vector<Node> list = parse_list();
-    skip_space();
-    if (i_ != s_.size()) fail("unexpected ')'");
-    return list;
-  }
-
- private:
-  std::string_view s_;
-  std::size_t i_ = 0;
-
-  [[noreturn]] void fail(const char* what) const {
-    throw std::logic_error(std::string("layout: ") + what + " in " + std::string(s_));
-  }
-  void skip_space() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == ',')) ++i_;
-  }
-  bool digit() const { return i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9'; }
-  int number() {
-    int n = 0;
-    while (digit()) n = n * 10 + (s_[i_++] - '0');
-    return n;
-  }
-
-  std::vector<Node> parse_list() {
-    std::vector<Node> list;
-    for (;;) {
-      skip_space();
-      if (i_ >= s_.size() || s_[i_] == ')') return list;
-      list.push_back(parse_item());
-    }
-  }
-
-  Node parse_item() {
-    int repeat = -1;
-    if (digit()) repeat = number();
-    if (i_ >= s_.size()) fail("number without an item");
-    char c = s_[i_];
-    Node n{};
-    if (c == '(') {
-      ++i_;
-      n.kind = Kind::Group;
-      n.children = parse_list();
-      if (i_ >= s_.size() || s_[i_] != ')') fail("missing ')'");
-      ++i_;
-      n.repeat = repeat < 0 ? 1 : repeat;
-      return n;
-    }
-    if (c == '\'' || c == '"') {
-      char q = c;
-      ++i_;
-      for (;;) {
-        if (i_ >= s_.size()) fail("unterminated literal");
-        if (s_[i_] == q) {
-          if (i_ + 1 < s_.size() && s_[i_ + 1] == q) {
-            n.literal.push_back(q);
-            i_ += 2;
-            continue;
-          }
-          ++i_;
-          break;
-        }
-        n.literal.push_back(s_[i_++]);
-      }
-      n.kind = Kind::Literal;
-      if (repeat > 1) {  // 70(' ') is a group; 3'ab' is accepted the same way
-        Node g{};
-        g.kind = Kind::Group;
-        g.repeat = repeat;
-        g.children.push_back(n);
-        return g;
-      }
-      return n;
-    }
-    ++i_;
-    switch (c) {
-      case 'X':
-      case 'x':
-        n.kind = Kind::Skip;
-        n.width = repeat < 0 ? 1 : repeat;
-        return n;
-      case 'T':
-      case 't':
-        n.kind = Kind::Tab;
-        if (!digit()) fail("T without a column");
-        n.width = number();
-        return n;
-      case '/':
-        n.kind = Kind::Slash;
-        n.repeat = repeat < 0 ? 1 : repeat;
-        return n;
-      case '$': n.kind = Kind::Dollar; return n;
-      case 'I':
-      case 'i':
-        n.kind = Kind::Int;
-        if (!digit()) fail("I without a width");
-        n.width = number();
-        if (i_ < s_.size() && s_[i_] == '.') {
-          ++i_;
-          n.extra = number();
-        }
-        break;
-      case 'F':
-      case 'f':
-        n.kind = Kind::Fixed;
-        if (!digit()) fail("F without a width");
-        n.width = number();
-        if (i_ >= s_.size() || s_[i_] != '.') fail("F without decimals");
-        ++i_;
-        n.extra = number();
-        break;
-      case 'A':
-      case 'a':
-        n.kind = Kind::Text;
-        if (digit()) n.width = number();
-        break;
-      default: fail("unknown item");
-    }
-    n.repeat = repeat < 0 ? 1 : repeat;
-    return n;
-  }
-};
-
-struct Parsed {
-  std::vector<Node> list;
-  std::size_t reversion = 0;  // index of the last top-level group
-};
+using layout_rules::Kind;
+using layout_rules::Node;
+using layout_rules::Parsed;
 
 const Parsed& parsed(std::string_view layout) {
   static std::unordered_map<std::string, std::unique_ptr<Parsed>> cache;
   auto key = std::string(layout);
   auto it = cache.find(key);
   if (it != cache.end()) return *it->second;
-  auto p = std::make_unique<Parsed>();
-  p->list = Parser(layout).parse_all();
-  // A layout given as one parenthesised group, such as "(10I7)", is that group.
-  for (std::size_t k = 0; k < p->list.size(); ++k)
-    if (p->list[k].kind == Kind::Group) p->reversion = k;
-  return *cache.emplace(key, std::move(p)).first->second;
+  // The literals point into the key, which stays where it is.
+  it = cache.emplace(std::move(key), nullptr).first;
+  try {
+    it->second = std::make_unique<Parsed>(layout_rules::parse(it->first));
+  } catch (...) {
+    cache.erase(it);
+    throw;
+  }
+  return *it->second;
 }
 
 std::string stars(int width) { return std::string(static_cast<std::size_t>(width), '*'); }
@@ -173,23 +37,39 @@ std::string right(std::string s, int width) {
   return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
 }
 
+// What the walk through a layout writes: records of text.
 class Writer {
  public:
-  Writer(std::span<const Item> items) : items_(items) {}
+  explicit Writer(std::span<const Item> items) : items_(items) {}
 
   Records run(const Parsed& p) {
-    std::size_t start = 0;
-    for (;;) {
-      std::size_t before = next_;
-      if (!exec_list(p.list, start)) break;  // stopped for want of items
-      if (next_ >= items_.size()) break;
-      if (next_ == before) break;  // no item is ever taken: nothing to revert to
-      end_record();
-      start = p.reversion;
-    }
+    layout_rules::Walk<Writer>(*this).run(p);
     out_.lines.push_back(std::move(record_));
     return std::move(out_);
   }
+
+  void literal(const Node& n) {
+    if (n.literal.find(n.quote) == std::string_view::npos) return put(n.literal);
+    std::string text;  // a doubled quote stands for one
+    for (std::size_t k = 0; k < n.literal.size(); ++k) {
+      text.push_back(n.literal[k]);
+      if (n.literal[k] == n.quote) ++k;
+    }
+    put(text);
+  }
+  void skip(int width) { pos_ += static_cast<std::size_t>(width); }
+  void tab(int column) { pos_ = column > 0 ? static_cast<std::size_t>(column - 1) : 0; }
+  void end_record() {
+    out_.lines.push_back(std::move(record_));
+    record_.clear();
+    pos_ = 0;
+  }
+  void keep_open() { out_.keep_open = true; }
+  bool items_left() const { return next_ < items_.size(); }
+  std::size_t taken() const { return next_; }
+  void out_of_items(bool, bool) {}
+  void reverting(bool) {}
+  void item(const Node& n) { put(convert(n, items_[next_++])); }
 
  private:
   std::span<const Item> items_;
@@ -198,45 +78,10 @@ class Writer {
   std::string record_;
   std::size_t pos_ = 0;
 
-  void end_record() {
-    out_.lines.push_back(std::move(record_));
-    record_.clear();
-    pos_ = 0;
-  }
-
   void put(std::string_view s) {
     if (record_.size() < pos_ + s.size()) record_.resize(pos_ + s.size(), ' ');
     record_.replace(pos_, s.size(), s);
     pos_ += s.size();
-  }
-
-  // Returns false when a data item was wanted and none was left.
-  bool exec_list(const std::vector<Node>& list, std::size_t start = 0) {
-    for (std::size_t k = start; k < list.size(); ++k)
-      if (!exec(list[k])) return false;
-    return true;
-  }
-
-  bool exec(const Node& n) {
-    switch (n.kind) {
-      case Kind::Literal: put(n.literal); return true;
-      case Kind::Skip: pos_ += static_cast<std::size_t>(n.width); return true;
-      case Kind::Tab: pos_ = n.width > 0 ? static_cast<std::size_t>(n.width - 1) : 0; return true;
-      case Kind::Slash:
-        for (int r = 0; r < n.repeat; ++r) end_record();
-        return true;
-      case Kind::Dollar: out_.keep_open = true; return true;
-      case Kind::Group:
-        for (int r = 0; r < n.repeat; ++r)
-          if (!exec_list(n.children)) return false;
-        return true;
-      default:
-        for (int r = 0; r < n.repeat; ++r) {
-          if (next_ >= items_.size()) return false;
-          put(convert(n, items_[next_++]));
-        }
-        return true;
-    }
   }
 
   static std::string convert(const Node& n, const Item& item) {
@@ -279,6 +124,24 @@ class Writer {
 };
 
 }  // namespace
+
+BuiltLayout columns_of_integers(int per_record, int width) {
+  return BuiltLayout("(" + std::to_string(per_record) + "I" + std::to_string(width) + ")");
+}
+
+Records on_screen(Records log_records) {
+  log_records.lines.front().insert(0, 1, ' ');
+  return log_records;
+}
+
+Records after_an_empty_record(Records records) {
+  records.lines.insert(records.lines.begin(), std::string());
+  return records;
+}
+
+void malformed_layout(std::string_view what, std::string_view layout) {
+  throw std::logic_error("layout: " + std::string(what) + " in " + std::string(layout));
+}
 
 std::string format_int(long long value, int width, int min_digits) {
   unsigned long long mag =

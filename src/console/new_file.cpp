@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "console/free_name.hpp"
 #include "console/stop.hpp"
 
 namespace velmar::console {
 
 namespace {
 
-constexpr int kFreeNameTries = 26;
 // A leftover is at least this old: a live run locks its temporary and its
 // placeholder right after creating them, well within it.
 constexpr auto kLeftoverAge = std::chrono::seconds(1);
@@ -120,19 +120,6 @@ bool remove_leftovers(const std::string& target, bool placeholder_too) {
 }
 
 }  // namespace
-
-std::string next_free_name_candidate(const std::string& name) {
-  if (name.empty()) return "A";
-  std::string next = name;
-  char& c = next.back();
-  if ((c >= 'a' && c < 'z') || (c >= 'A' && c < 'Z') || (c >= '0' && c < '9'))
-    ++c;
-  else if (c == 'z' || c == 'Z' || c == '9')
-    c = 'A';
-  else
-    next.push_back('A');
-  return next;
-}
 
 std::unique_ptr<NewFile> NewFile::create(const std::string& name, std::unique_ptr<LineFile>& file) {
   remove_leftovers(name, true);
@@ -240,7 +227,7 @@ std::string NewFile::place(LineFile& file) {
       // Another file took the name while the run went on: it stays, and the
       // result goes under the next free name.
       std::string candidate = target_;
-      for (int tries = 0; tries < kFreeNameTries; ++tries) {
+      for (int tries = 1; tries < kFreeNameTries; ++tries) {
         candidate = next_free_name_candidate(candidate);
         if (move_if_free(temp_, candidate)) {
           placed = candidate;

@@ -33,8 +33,8 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
 
   // Puts the written file onto the disk and gives it its name, or, when
-  // another file has taken the name meanwhile, the next free name (the
-  // last letter advances, as for the log). Returns the name it now has.
+  // another file has taken the name meanwhile, the next free name
+  // (next_free_name_candidate, the log's rule). Returns the name it now has.
   // Throws Failure when it cannot be written out or given a name.
   std::string place(LineFile& file);
 
@@ -69,9 +69,5 @@ class NewFile {
   int placeholder_fd_ = -1;  // open, and locked, while the placeholder is ours
   bool done_ = false;
 };
-
-// The name after `name` when it is taken: its last character advances (Z
-// and z to A, 9 to A); a name ending in another character gets an A.
-std::string next_free_name_candidate(const std::string& name);
 
 }  // namespace velmar::console

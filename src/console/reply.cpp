@@ -51,7 +51,10 @@ void ASKRPL(Console& con, std::string_view prompt, std::string& reply, ReplyFiel
     }
     if (con.answers) throw Failure{" >> No answer was given for the question \"" + trimmed(shown) + "\""};
     std::string typing = ColourRecord::on(c.typing) ? c.typing : " ";
-    write(con.screen, marker == '|' ? "/, 1X, A, A, A, $" : "1X, A, A, A, $", shown, " =>", typing);
+    if (marker == '|')
+      write(con.screen, "/, 1X, A, A, A, $", shown, " =>", typing);
+    else
+      write(con.screen, "1X, A, A, A, $", shown, " =>", typing);
 
     con.screen.before_read();
     std::string line = con.keyboard.read_line();
@@ -87,8 +90,17 @@ void fatal(Console& con, std::string_view message) {
 
 namespace {
 
+// Back up over the prompt and say what kind of number was wanted.
+void say_wanted(Console& con, bool integer) {
+  const std::string esc(1, kEsc);
+  if (integer)
+    write(con.screen, "1X, A, A, 70(' '), T73, 'INTEGER!', A, A, A", esc, "[1A", esc, "[1A", kBell);
+  else
+    write(con.screen, "1X, A, A, 70(' '), T74, 'NUMBER!', A, A, A", esc, "[1A", esc, "[1A", kBell);
+}
+
 template <class T, class Reader>
-void ask_number(Console& con, std::string_view prompt, T& value, Reader read, const char* layout) {
+void ask_number(Console& con, std::string_view prompt, T& value, Reader read) {
   for (;;) {
     std::string reply(10, ' ');
     ASKRPL(con, prompt, reply);
@@ -103,18 +115,16 @@ void ask_number(Console& con, std::string_view prompt, T& value, Reader read, co
       value = T{};
       return;
     }
-    write(con.screen, layout, std::string(1, kEsc), "[1A", std::string(1, kEsc), "[1A", kBell);
+    say_wanted(con, std::is_integral_v<T>);
   }
 }
 
 }  // namespace
 
 void ASKINT(Console& con, std::string_view prompt, std::int32_t& value) {
-  ask_number(con, prompt, value, read_free_int, "1X, A, A, 70(' '), T73, 'INTEGER!', A, A, A");
+  ask_number(con, prompt, value, read_free_int);
 }
 
-void ASKNUM(Console& con, std::string_view prompt, float& value) {
-  ask_number(con, prompt, value, read_free_real, "1X, A, A, 70(' '), T74, 'NUMBER!', A, A, A");
-}
+void ASKNUM(Console& con, std::string_view prompt, float& value) { ask_number(con, prompt, value, read_free_real); }
 
 }  // namespace velmar::console

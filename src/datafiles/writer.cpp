@@ -87,7 +87,7 @@ bool WRTCMP(std::string_view id, std::int32_t length, const ValueBuffer& values,
   std::vector<console::Item> list;
   list.reserve(ints.size());
   for (long long x : ints) list.emplace_back(x);
-  console::write_list(file, "(" + std::to_string(per_line) + "I" + std::to_string(w) + ")", list);
+  console::write_list(file, console::columns_of_integers(per_line, w), list);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "console/colours.hpp"
 #include "console/console_diagnostics.hpp"
 #include "console/files.hpp"
+#include "console/free_name.hpp"
 #include "console/reply.hpp"
 #include "console/signals.hpp"
 #include "console/stop.hpp"
@@ -82,32 +83,28 @@ void introduction(Console& con) {
 
 }  // namespace
 
-std::string log_name_for(const std::string& new_name, int& letter_at) {
+std::string log_name_for(const std::string& new_name) {
   // In the new file's folder, named from its own name: the last path
   // component up to its first point (a point it begins with is its own).
   const std::string path = console::trimmed(new_name);
   const std::size_t slash = path.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t point = path.find('.', start + 1);
-  const std::string name = path.substr(0, point == std::string::npos ? path.size() : point) + ".LOG";
-  letter_at = static_cast<int>(name.size());  // the last letter advances when the name is taken
-  return console::fit(name, kNameLength);
+  return path.substr(0, point == std::string::npos ? path.size() : point) + ".LOG";
 }
 
 std::unique_ptr<LineFile> open_log(Console& con, const std::string& new_name, std::string& log_name) {
-  int at = 0;
-  log_name = log_name_for(new_name, at);
+  std::string path = log_name_for(new_name);
   for (int tries = 1;; ++tries) {
+    log_name = console::fit(path, kNameLength);
     write(con.screen, "' Opening log file ', A", log_name);
-    const std::string path = console::trimmed(log_name);
     if (auto log = LineFile::create_new(path)) return log;
     // Only a name that is taken is worth another letter.
     const int error = errno;
-    if (tries == 26 || error != EEXIST)
+    if (tries == console::kFreeNameTries || error != EEXIST)
       throw console::Failure{" >> No log file could be created; the last name tried was " + path + "\r\n >> " + path +
                              ": " + std::strerror(error)};
-    char& c = log_name[static_cast<std::size_t>(at - 1)];
-    c = (c == 'Z' || c == 'z') ? 'A' : static_cast<char>(c + 1);
+    path = console::next_free_name_candidate(path);
   }
 }
 
@@ -208,8 +205,8 @@ void run(Console& con, const RunOptions& options) {
     throw console::Failure{" >> No series could be read from " + (from.empty() ? std::string("the data file") : from)};
   }
   if (tot.span > kMaxYears)
-    throw console::Stop{" >> The time span of " + std::to_string(tot.span) +
-                        " years is more than the 4096 years the program can hold"};
+    throw console::Stop{" >> The time span of " + std::to_string(tot.span) + " years is more than the " +
+                        std::to_string(kMaxYears) + " years the program can hold"};
 
   RunStatistics figures;
   if (stats.any()) {
@@ -226,8 +223,10 @@ void run(Console& con, const RunOptions& options) {
     facts.eps_target = figures.target;
   }
 
-  const char* span_line = "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'";
-  write(con.screen, std::string("' ") + (span_line + 1), tot.first, tot.last, tot.span, tot.series, tot.rings);
+  const console::Records span_line =
+      console::records("'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'", tot.first, tot.last,
+                       tot.span, tot.series, tot.rings);
+  con.screen.put(console::on_screen(span_line));
 
   Parameters& p = t.params;
   if (figures.target) {
@@ -249,7 +248,7 @@ void run(Console& con, const RunOptions& options) {
         "'by the user for TARGET SAMPLE DEPTH, and weights (relative importance)', /, "
         "'for ranking the series by LENGTH in years, CORRELATION with', /, "
         "'other series, and mean SENSITIVITY.'");
-  write(log, std::string("/, ") + span_line, tot.first, tot.last, tot.span, tot.series, tot.rings);
+  log.put(console::after_an_empty_record(span_line));
   if (stats.target_eps) log_eps_target(log, *stats.target_eps, figures);
   write(log,
         "/, 'Target sample depth is', T36, I7, /, /, "

@@ -25,11 +25,12 @@ struct RunState {
   Parameters params;
 };
 
-// The log's name from the new file's name, and the position (from 1) of the
-// letter that advances when a name is taken.
-std::string log_name_for(const std::string& new_name, int& letter_at);
+// The log's name from the new file's name: in its folder, its last path
+// component up to its first point, then ".LOG".
+std::string log_name_for(const std::string& new_name);
 
-// Creates the log under the first name not taken; never overwrites a file.
+// Creates the log under the first name not taken (its last letter advances,
+// console::next_free_name_candidate); never overwrites a file.
 std::unique_ptr<console::LineFile> open_log(console::Console& con, const std::string& new_name, std::string& log_name);
 
 // What a run that ended with its closing statistics, or with every series
@@ -70,7 +71,9 @@ struct RunOptions {
   StatisticsOptions statistics;
 };
 
-// Runs the program; every end is a thrown Stop (or EndOfInput).
+// Runs the program; every end is thrown: a Stop for the ends the run comes
+// to itself (the closing statistics among them), EndOfInput, Failure or
+// Interrupted otherwise. console/run_end.hpp says what each means.
 [[noreturn]] void run(console::Console& con, const RunOptions& options = {});
 
 }  // namespace velmar::selection

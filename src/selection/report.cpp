@@ -79,8 +79,8 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
     // The series table has 600 rows: a series beyond them is skipped, said aloud.
     if (beyond) {
       if (skipped < kSkipWarnings)
-        console::write(con.screen, "' >> MERIDAX series', I5, ' is beyond the 600 series of the program; skipped'",
-                       *seq);
+        console::write(con.screen, "' >> MERIDAX series', I5, ' is beyond the', I4, ' series of the program; skipped'",
+                       *seq, kMaxSeries);
       ++skipped;
       continue;
     }
@@ -94,8 +94,9 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
   }
 
   if (skipped > kSkipWarnings)
-    console::write(con.screen, "' >> ', A, ' more MERIDAX series beyond the 600 series of the program were skipped'",
-                   std::to_string(skipped - kSkipWarnings));
+    console::write(con.screen,
+                   "' >> ', A, ' more MERIDAX series beyond the', I4, ' series of the program were skipped'",
+                   std::to_string(skipped - kSkipWarnings), kMaxSeries);
   console::close_unit(con, unit);
   console::write(con.screen, "I8, ' lines read from MERIDAX output'", r.lines_read);
   return r;

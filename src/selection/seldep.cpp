@@ -155,8 +155,9 @@ void SELDEP(console::Console& con, console::RecordSink& log, YearSpan span, int 
   for (int i = 1; i <= ns; ++i) any_omitted = any_omitted || status[i] == 'X';
   outcome.every_series = !any_omitted;
   if (!any_omitted) {
-    console::write(con.screen, "A", " New file would include all series; no new file was created");
-    console::write(log, "/, A", "New file would include all series; no new file was created");
+    const console::Records none = console::records("'New file would include all series; no new file was created'");
+    con.screen.put(console::on_screen(none));
+    log.put(console::after_an_empty_record(none));
     console::delete_unit(con, kNewUnit);
     throw console::Stop::normal_end("See LOG file for info");
   }

@@ -8,8 +8,8 @@ namespace {
 
 // Writes every maximal run of years on the wanted side of the target;
 // returns the number of years they hold.
-int write_spans(console::RecordSink& log, const char* layout, YearSpan span, int target, const DepthColumn& depth,
-                bool at_or_above) {
+int write_spans(console::RecordSink& log, console::LayoutOf<int, int, int> layout, YearSpan span, int target,
+                const DepthColumn& depth, bool at_or_above) {
   int years = 0;
   int y = span.first;
   while (y <= span.last) {

@@ -107,24 +107,18 @@ TEST(CommandLine, UsageErrorsNameTheOption) {
 // select and the dialogue name the log by one rule: in the new file's
 // folder, from its last path component up to its first point.
 TEST(LogName, ComesFromTheNewFilesOwnName) {
-  const struct {
-    const char* new_file;
-    const char* log;
-    int letter_at;
-  } cases[] = {
-      {"ca533sel.cmp", "ca533sel.LOG        ", 12},
-      {"out/site.cmp", "out/site.LOG        ", 12},
-      {"a.b/site.v2.cmp", "a.b/site.LOG        ", 12},
-      {"/work/somewhere/long/site0001.cmp", "/work/somewhere/long/site0001.LOG", 33},
-      {"averyveryverylongname.cmp", "averyveryverylongname.LOG", 25},
-      {"./x.cmp", "./x.LOG             ", 7},
-      {"noext", "noext.LOG           ", 9},
+  const std::pair<const char*, const char*> cases[] = {
+      {"ca533sel.cmp", "ca533sel.LOG"},
+      {"out/site.cmp", "out/site.LOG"},
+      {"a.b/site.v2.cmp", "a.b/site.LOG"},
+      {"/work/somewhere/long/site0001.cmp", "/work/somewhere/long/site0001.LOG"},
+      {"averyveryverylongname.cmp", "averyveryverylongname.LOG"},
+      {"./x.cmp", "./x.LOG"},
+      {".hidden.cmp", ".hidden.LOG"},
+      {"padded.cmp   ", "padded.LOG"},
+      {"noext", "noext.LOG"},
   };
-  for (const auto& c : cases) {
-    int at = 0;
-    EXPECT_EQ(selection::log_name_for(c.new_file, at), c.log) << c.new_file;
-    EXPECT_EQ(at, c.letter_at) << c.new_file;
-  }
+  for (const auto& [new_file, log] : cases) EXPECT_EQ(selection::log_name_for(new_file), log) << new_file;
 }
 
 }  // namespace

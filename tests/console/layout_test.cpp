@@ -90,3 +90,34 @@ TEST(Layout, RefusalRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layout built while the program runs is parsed when written: a fault in
+// it throws, naming the layout, every time it is written (nothing of it is
+// kept), and a good one is written as a literal would be.
+TEST(Layout, BuiltAtRunTimeIsCheckedWhenWritten) {
+  for (const char* bad : {"Q5", "'abc", "I", "(I5", "I5)", "F6", "T", "3"}) {
+    for (int time = 0; time < 2; ++time) {
+      try {
+        lines(bad, {1LL});
+        ADD_FAILURE() << bad << " was written";
+      } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find(std::string(" in ") + bad), std::string::npos) << e.what();
+      }
+    }
+  }
+  std::vector<Item> list;
+  for (long long v = 1; v <= 12; ++v) list.emplace_back(v);
+  const Records r = format(columns_of_integers(5, 3).text(), list);
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"  1  2  3  4  5", "  6  7  8  9 10", " 11 12"}));
+}
+
+// The log's record is the screen's without the leading blank.
+TEST(Layout, ScreenTwinOfALogRecord) {
+  const Records log = records("'Span', I5, /, 'next'", 7);
+  EXPECT_EQ(on_screen(log).lines, (std::vector<std::string>{" Span    7", "next"}));
+  EXPECT_EQ(after_an_empty_record(log).lines, (std::vector<std::string>{"", "Span    7", "next"}));
+}
+
+}  // namespace

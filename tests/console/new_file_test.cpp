@@ -1,11 +1,16 @@
 // The new file: written under a temporary name, placed under its name only
 // at the end, and nothing left behind otherwise.
 #include "console/new_file.hpp"
+#include "console/free_name.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "console_fixture.hpp"
 
@@ -120,6 +125,31 @@ TEST_F(NewFileTest, NameTakenMeanwhileGivesTheNextFreeName) {
   EXPECT_EQ(names().size(), 5u);
 }
 
+// Two runs on one name place at once, each waiting between its look at the
+// name and its rename: the second looks only after the first has renamed,
+// so it sees the first's result and takes the next free name.
+TEST_F(NewFileTest, RunsPlacingAtOnceNeverPlaceOverEachOther) {
+  ASSERT_EQ(::setenv("VELMAR_TEST_PLACING_DELAY_MS", "300", 1), 0);
+  std::unique_ptr<LineFile> a, b;
+  auto first = NewFile::create("sel.cmp", a);
+  ASSERT_TRUE(first);
+  auto second = NewFile::replace("sel.cmp", b);  // yes to overwriting the placeholder
+  ASSERT_TRUE(second);
+  write(*a, "A", "first");
+  write(*b, "A", "second");
+  std::string first_name;
+  std::thread placing([&] { first_name = first->place(*a); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first is in its window
+  const std::string second_name = second->place(*b);
+  placing.join();
+  ::unsetenv("VELMAR_TEST_PLACING_DELAY_MS");
+  EXPECT_EQ(first_name, "sel.cmp");
+  EXPECT_EQ(second_name, "sel.cmq");
+  EXPECT_EQ(file_bytes(work_ / "sel.cmp"), "first\r\n");
+  EXPECT_EQ(file_bytes(work_ / "sel.cmq"), "second\r\n");
+  EXPECT_EQ(names(), (std::set<std::string>{"sel.cmp", "sel.cmq"}));
+}
+
 TEST_F(NewFileTest, PlaceholderTakenByAnotherRunIsNotRemoved) {
   std::unique_ptr<LineFile> file;
   auto nf = NewFile::create("sel.cmp", file);
@@ -170,9 +200,11 @@ TEST_F(NewFileTest, OnlyLeftoversOfKilledRunsAreRemoved) {
   EXPECT_EQ(names(), (std::set<std::string>{".live.cmp.abcdef", "live.cmp", "mine.cmp"}));
 }
 
-TEST(NextFreeName, LastCharacterAdvancesAsTheLogLetterDoes) {
+// The one rule for the log and the new file; a log name ends in a letter,
+// whose turn round the alphabet is the first row's.
+TEST(NextFreeName, LastCharacterAdvances) {
   const std::pair<const char*, const char*> cases[] = {
-      {"sel.cmp", "sel.cmq"}, {"sel.cmz", "sel.cmA"}, {"SEL.CMZ", "SEL.CMA"},
+      {"sel.LOZ", "sel.LOA"}, {"sel.cmp", "sel.cmq"}, {"sel.cmz", "sel.cmA"}, {"SEL.CMZ", "SEL.CMA"},
       {"sel1", "sel2"},       {"sel9", "selA"},       {"sel_", "sel_A"},
   };
   for (const auto& [name, next] : cases) EXPECT_EQ(next_free_name_candidate(name), next) << name;

@@ -137,6 +137,24 @@ TEST(LogName, TakenNamesAdvanceTheLastLetterAndStayUntouched) {
             std::string::npos);
 }
 
+// However long the name, and in a folder, the letter that advances is the
+// log name's last: the screen's field is 20 wide, the name is not.
+TEST(LogName, TakenLongNamesAdvanceTheirLastLetter) {
+  for (const std::string stem : {"site_ca533_sel", "averyverylongname", "out/a_thirty_character_name_xx"}) {
+    SCOPED_TRACE(stem);
+    Folder f;
+    f.copy_in(test_data("ca533.rwl"));
+    fs::create_directory(f.path() / "out");
+    write_file(f.path() / (stem + ".LOG"), "first\r\n");
+    Outcome r = f.run(through_files("ca533.rwl", stem + ".cmp") + "\n\n\n");
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_EQ(r.file(stem + ".LOG"), "first\r\n");
+    ASSERT_TRUE(r.exists(stem + ".LOH")) << r.screen;
+    EXPECT_NE(r.file(stem + ".LOH").find("\r\nLog file of program run:     " + stem + ".LOH"), std::string::npos);
+    EXPECT_NE(r.screen.find("Opening log file " + stem + ".LOH"), std::string::npos) << r.screen;
+  }
+}
+
 TEST(LogName, NameWithoutPointUsesItsWholeLength) {
   Folder f;
   f.copy_in(test_data("ca533.rwl"));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "selection_fixture.hpp"
 
@@ -172,6 +174,26 @@ TEST(CompanionSvg, LongSpansGetRoundYearsAndNegativeYears) {
   EXPECT_EQ(std::count(points.begin(), points.end(), ' '), 1) << points;
   // At the target nowhere: nothing shaded.
   EXPECT_NE(svg.find("<g id=\"below-target\" fill=\"#f9eeb0\" stroke=\"none\">\n</g>"), std::string::npos);
+}
+
+// Round years before year 0 are the multiples of the step at or after the
+// first year: -2000 here, not -2500 (before the span) nor -1500 first.
+TEST(CompanionSvg, RoundYearsLongBeforeYearZero) {
+  SelectionSummary s;
+  s.first = -2345;
+  s.last = 654;  // 3000 years: a tick every 500
+  s.target = 5;
+  s.collection.assign(3000, 7);
+  s.selection.assign(3000, 5);
+  const std::string svg = written(write_depth_svg, s);
+  std::string ticks = svg.substr(svg.find("<g id=\"year-ticks\""));
+  ticks = ticks.substr(0, ticks.find("\n</g>"));
+  std::vector<std::string> labels;
+  for (auto end = ticks.find("</text>"); end != std::string::npos; end = ticks.find("</text>", end + 1)) {
+    const auto start = ticks.rfind('>', end) + 1;
+    labels.push_back(ticks.substr(start, end - start));
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"-2345", "-2000", "-1500", "-1000", "-500", "0", "500", "654"}));
 }
 
 TEST(CompanionSvg, SubtitleAndLegendSayWhatWasAskedAndHowManySeries) {
