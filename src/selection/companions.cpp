@@ -143,7 +143,9 @@ std::string fraction(float v) { return fixed(v, 3); }
 std::string subtitle(const SelectionSummary& s) {
   return "Weights: length " + weight(s.length_weight) + ", correlation " + weight(s.corr_weight) + ", sensitivity " +
          weight(s.sens_weight) + "; target " + integer(s.target) + "; " +
-         (s.has_report() ? "report " + xml_text(s.report_name) : std::string("no report"));
+         (s.has_report() ? "report " + xml_text(s.report_name)
+          : s.figures()  ? std::string("no report, figures computed from the series")
+                         : std::string("no report"));
 }
 
 // A step line: year first + k is drawn at its depth from its own start to
@@ -293,8 +295,9 @@ const StatusLook& look_of(char status) {
 // a step line for the collection and one for the selection, broken where a
 // year has no EPS, and the EPS wanted as a line of its own.
 constexpr const char* kEpsWantedColour = "#2e8b57";
-constexpr const char* kEpsCollectionColour = "#3f7fbf";
-constexpr const char* kEpsSelectionColour = "#b03a2e";
+// Hues of their own, so that an EPS line is never taken for a depth line.
+constexpr const char* kEpsCollectionColour = "#6a3d9a";
+constexpr const char* kEpsSelectionColour = "#e08214";
 
 double eps_y(double e) { return kBottom - (kBottom - kTop) * std::clamp(e, 0.0, 1.0); }
 
@@ -337,7 +340,7 @@ void eps_overlay(std::ostream& out, const Plot& p, const SelectionSummary& s) {
                 std::string(" font-size=\"10\" fill=\"") + kEpsWantedColour + "\"")
         << "\n";
   }
-  out << text(kRight, kHeight - 14, "EPS, right axis: collection dotted, selection dashed",
+  out << text(kRight, kHeight - 3, "EPS, right axis: collection purple dotted, selection orange dashed",
               " font-size=\"10\" text-anchor=\"end\"")
       << "\n";
 }

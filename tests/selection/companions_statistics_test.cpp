@@ -55,6 +55,12 @@ TEST(CompanionFigures, SeriesCarryCorrelationAndSensitivityOnlyWhenComputed) {
 
 TEST(CompanionFigures, PictureShowsEpsOnItsOwnAxisAndTheEpsWanted) {
   SelectionSummary s = with_figures();
+  // Without a report, the subtitle says where the ranking's figures came from.
+  EXPECT_NE(written(write_depth_svg, s).find("; no report</text>"), std::string::npos);
+  s.corr = {0.25, std::nullopt};
+  EXPECT_NE(written(write_depth_svg, s).find("; no report, figures computed from the series</text>"),
+            std::string::npos);
+  s.corr.clear();
   std::string svg = written(write_depth_svg, s);
   EXPECT_NE(svg.find("id=\"eps-ticks\""), std::string::npos);
   // Years 0 and 1 drawn (178 units a year from x 64), then the line breaks.
