@@ -14,8 +14,8 @@
 #include "console/format_codes.hpp"
 #include "console/line_editor.hpp"
 #include "console/lines.hpp"
-#include "console/new_file.hpp"
 #include "console/screen.hpp"
+#include "console/unit.hpp"
 
 namespace velmar::console {
 
@@ -48,14 +48,6 @@ struct ColourRecord {
 
 // The reply scratch file has a unit of its own for the whole run.
 inline constexpr int kReplyScratchUnit = 9;
-
-struct Unit {
-  std::unique_ptr<LineFile> file;     // null while not connected
-  char format_code = code::NoLayout;  // survives closing and reopening
-  // A new output file: `file` is its temporary, which takes the name when
-  // the unit is closed; deleted, or never closed, it leaves nothing.
-  std::unique_ptr<NewFile> pending;
-};
 
 struct Console;
 using FormatDialog = std::function<void(Console&, int unit)>;

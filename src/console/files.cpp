@@ -21,9 +21,9 @@ enum class OpenMode { Existing, New, Replace };
 enum class Opened { Yes, No, IsInput };
 
 // A new file closed takes its name (or the next free one, said on the
-// screen and in the log); deleted, it leaves nothing.
-void close_new_file(Console& con, Unit& u, bool delete_file) {
-  if (!delete_file && u.file) {
+// screen and in the log).
+void place_new_file(Console& con, Unit& u) {
+  if (u.file) {
     const std::string placed = u.pending->place(*u.file);
     con.placed.push_back(placed);
     if (placed != u.pending->name()) {
@@ -41,15 +41,32 @@ void close_new_file(Console& con, Unit& u, bool delete_file) {
 void disconnect(Console& con, int unit, bool delete_file) {
   auto it = con.units.find(unit);
   if (it == con.units.end()) return;
-  if (it->second.pending) {
-    close_new_file(con, it->second, delete_file);
+  if (delete_file) {
+    discard(it->second);
     return;
   }
-  if (!it->second.file) return;
-  std::string path = it->second.file->is_scratch() ? std::string() : it->second.file->path();
+  if (it->second.pending) {
+    place_new_file(con, it->second);
+    return;
+  }
   it->second.file.reset();  // a scratch file vanishes here
-  if (delete_file && !path.empty()) std::remove(path.c_str());
 }
+
+}  // namespace
+
+void discard(Unit& u) {
+  if (u.pending) {
+    u.pending.reset();  // removes the temporary and the placeholder
+    u.file.reset();
+    return;
+  }
+  if (!u.file) return;
+  std::string path = u.file->is_scratch() ? std::string() : u.file->path();
+  u.file.reset();
+  if (!path.empty()) std::remove(path.c_str());
+}
+
+namespace {
 
 // The new file must never be one of the files the run reads.
 bool is_input_of_run(const Console& con, int unit, const std::string& path) {
@@ -333,7 +350,5 @@ bool is_file_of_run(const Console& con, const std::string& path) {
   }
   return false;
 }
-
-void delete_unit(Console& con, int unit) { disconnect(con, unit, true); }
 
 }  // namespace velmar::console

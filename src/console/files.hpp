@@ -15,7 +15,6 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
 // The unit actions the program takes itself. A unit with no file is left as it is.
 void rewind_unit(Console& con, int unit);
 void close_unit(Console& con, int unit);
-void delete_unit(Console& con, int unit);  // closes the unit and deletes its file
 
 // True when the name leads to a file the run has open (an input, the log,
 // the new file or the file its name holds), however it is spelled.
