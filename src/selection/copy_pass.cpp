@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/writer.hpp"
+#include "files/stop.hpp"
+#include "format/text.hpp"
 
 namespace velmar::selection {
 

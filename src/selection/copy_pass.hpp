@@ -3,10 +3,10 @@
 // status line each. Rows from the scan of the data file lead straight to the
 // selected series; rows from a report have every series read and checked.
 #pragma once
-#include "console/layout.hpp"
-#include "console/lines.hpp"
-#include "console/unit.hpp"
 #include "datafiles/series.hpp"
+#include "files/lines.hpp"
+#include "files/unit.hpp"
+#include "format/layout.hpp"
 #include "selection/scan.hpp"
 #include "selection/tables.hpp"
 

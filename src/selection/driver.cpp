@@ -5,17 +5,12 @@
 #include <cstring>
 #include <memory>
 
-#include "console/banner.hpp"
-#include "console/colours.hpp"
-#include "console/console_diagnostics.hpp"
-#include "console/files.hpp"
-#include "console/free_name.hpp"
-#include "console/reply.hpp"
-#include "console/signals.hpp"
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/dispatch.hpp"
 #include "datafiles/readers.hpp"
+#include "files/free_name.hpp"
+#include "files/signals.hpp"
+#include "files/stop.hpp"
+#include "format/text.hpp"
 #include "selection/anntab.hpp"
 #include "selection/companion_files.hpp"
 #include "selection/ranking.hpp"
@@ -26,6 +21,11 @@
 #include "selection/sorting.hpp"
 #include "selection/spans.hpp"
 #include "selection/units.hpp"
+#include "terminal/banner.hpp"
+#include "terminal/colours.hpp"
+#include "terminal/console_diagnostics.hpp"
+#include "terminal/files.hpp"
+#include "terminal/reply.hpp"
 #include "version.hpp"
 
 namespace velmar::selection {

@@ -1,7 +1,7 @@
 // Level sample-depth selection: which series go into the new file.
 #pragma once
-#include "console/layout.hpp"
 #include "datafiles/series.hpp"
+#include "format/layout.hpp"
 #include "selection/copy_pass.hpp"
 #include "selection/tables.hpp"
 

@@ -7,16 +7,16 @@
 #include <functional>
 #include <sstream>
 
-#include "console/console_diagnostics.hpp"
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/dispatch.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/writer.hpp"
+#include "files/stop.hpp"
+#include "format/text.hpp"
 #include "selection/scan.hpp"
 #include "selection/seldep.hpp"
 #include "selection/units.hpp"
 #include "selection_fixture.hpp"
+#include "terminal/console_diagnostics.hpp"
 
 namespace velmar::selection {
 namespace {
