@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "console/lines.hpp"
+#include "files/lines.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <sstream>
 
-#include "console/console.hpp"
-#include "console/layout.hpp"
+#include "format/layout.hpp"
 #include "selection/ranking.hpp"
 #include "selection/tables.hpp"
+#include "terminal/console.hpp"
 
 namespace {
 

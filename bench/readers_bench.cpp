@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "capacity_files.hpp"
-#include "console/console.hpp"
-#include "console/console_diagnostics.hpp"
-#include "console/lines.hpp"
 #include "datafiles/readers.hpp"
+#include "files/lines.hpp"
+#include "terminal/console.hpp"
+#include "terminal/console_diagnostics.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "console/colours.hpp"
 #include "fuzz_support.hpp"
+#include "terminal/colours.hpp"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.hpp"
-#include "console/diagnostics.hpp"
-#include "console/lines.hpp"
-#include "console/stop.hpp"
 #include "datafiles/series.hpp"
+#include "files/lines.hpp"
+#include "files/stop.hpp"
+#include "terminal/console.hpp"
+#include "terminal/diagnostics.hpp"
 
 namespace velmar::fuzz {
 

@@ -1,10 +1,10 @@
 // RDPT7 on an arbitrary report; the series count never passes the table.
 #include <cstdlib>
 
-#include "console/console.hpp"
 #include "fuzz_support.hpp"
 #include "selection/report.hpp"
 #include "selection/units.hpp"
+#include "terminal/console.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmar;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/format_codes.hpp"
+#include "format/format_codes.hpp"
 #include "selection/run_statistics.hpp"
 #include "selection/tables.hpp"
 

@@ -8,7 +8,7 @@
 #include "commands/batch.hpp"
 #include "commands/command_line.hpp"
 #include "commands/select.hpp"
-#include "console/signals.hpp"
+#include "files/signals.hpp"
 #include "version.hpp"
 
 int main(int argc, char** argv) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
 #include "selection/driver.hpp"
+#include "terminal/console.hpp"
 
 namespace velmar::commands {
 

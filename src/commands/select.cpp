@@ -7,13 +7,13 @@
 #include <iostream>
 #include <sstream>
 
-#include "console/line_editor.hpp"
-#include "console/run_end.hpp"
-#include "console/signals.hpp"
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/format_dialog.hpp"
+#include "files/signals.hpp"
+#include "files/stop.hpp"
+#include "format/text.hpp"
 #include "selection/driver.hpp"
+#include "terminal/line_editor.hpp"
+#include "terminal/run_end.hpp"
 
 namespace velmar::commands {
 

@@ -1,9 +1,9 @@
 #include "datafiles/dispatch.hpp"
 
-#include "console/console_diagnostics.hpp"
-#include "console/text.hpp"
 #include "datafiles/format_dialog.hpp"
 #include "datafiles/readers.hpp"
+#include "format/text.hpp"
+#include "terminal/console_diagnostics.hpp"
 
 namespace velmar::datafiles {
 

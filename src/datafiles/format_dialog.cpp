@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/reply.hpp"
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/series.hpp"
+#include "files/stop.hpp"
+#include "format/text.hpp"
+#include "terminal/reply.hpp"
 
 namespace velmar::datafiles {
 

@@ -1,7 +1,7 @@
 // Settling a data file's layout with the user.
 #pragma once
-#include "console/console.hpp"
-#include "console/lines.hpp"
+#include "files/lines.hpp"
+#include "terminal/console.hpp"
 
 namespace velmar::datafiles {
 

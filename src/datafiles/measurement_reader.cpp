@@ -18,9 +18,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/fields.hpp"
-#include "console/text.hpp"
 #include "datafiles/reading.hpp"
+#include "format/fields.hpp"
+#include "format/text.hpp"
 
 namespace velmar::datafiles {
 

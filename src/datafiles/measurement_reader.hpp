@@ -1,9 +1,9 @@
 // TRRW's reader of the measurement layout (see readers.hpp).
 #pragma once
-#include "console/diagnostics.hpp"
-#include "console/lines.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/series.hpp"
+#include "files/lines.hpp"
+#include "terminal/diagnostics.hpp"
 
 namespace velmar::datafiles {
 

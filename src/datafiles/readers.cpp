@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "console/fields.hpp"
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/measurement_reader.hpp"
 #include "datafiles/reading.hpp"
+#include "files/stop.hpp"
+#include "format/fields.hpp"
+#include "format/text.hpp"
 
 namespace velmar::datafiles {
 

@@ -3,9 +3,9 @@
 #pragma once
 #include <array>
 
-#include "console/diagnostics.hpp"
-#include "console/lines.hpp"
 #include "datafiles/series.hpp"
+#include "files/lines.hpp"
+#include "terminal/diagnostics.hpp"
 
 namespace velmar::datafiles {
 

@@ -2,9 +2,9 @@
 #pragma once
 #include <string>
 
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/series.hpp"
+#include "files/stop.hpp"
+#include "format/text.hpp"
 
 namespace velmar::datafiles::reading {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console/format_codes.hpp"
-#include "console/lines.hpp"
-#include "console/table.hpp"
+#include "files/lines.hpp"
+#include "format/format_codes.hpp"
+#include "format/table.hpp"
 
 namespace velmar::datafiles {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text.hpp"
+#include "format/text.hpp"
 
 namespace velmar::datafiles {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/layout.hpp"
 #include "datafiles/series.hpp"
+#include "format/layout.hpp"
 
 namespace velmar::datafiles {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "console/text.hpp"
+#include "format/text.hpp"
 
 namespace velmar::selection {
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <string_view>
 
-#include "console/layout.hpp"
 #include "datafiles/series.hpp"
+#include "format/layout.hpp"
 #include "selection/tables.hpp"
 
 namespace velmar::selection {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <sstream>
 
-#include "console/layout.hpp"
-#include "console/lines.hpp"
+#include "files/lines.hpp"
+#include "format/layout.hpp"
 
 namespace velmar::selection {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
 #include "selection/companions.hpp"
+#include "terminal/console.hpp"
 
 namespace velmar::selection {
 

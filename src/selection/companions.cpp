@@ -5,8 +5,8 @@
 #include <cmath>
 #include <tuple>
 
-#include "console/layout.hpp"
-#include "console/text.hpp"
+#include "format/layout.hpp"
+#include "format/text.hpp"
 #include "selection/statistics.hpp"
 
 namespace velmar::selection {

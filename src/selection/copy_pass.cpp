@@ -2,19 +2,17 @@
 
 #include <string>
 
-#include "console/files.hpp"
-#include "console/stop.hpp"
-#include "console/text.hpp"
-#include "datafiles/dispatch.hpp"
+#include "datafiles/readers.hpp"
 #include "datafiles/writer.hpp"
-#include "selection/units.hpp"
+#include "files/stop.hpp"
+#include "format/text.hpp"
 
 namespace velmar::selection {
 
-void copy_pass(console::Console& con, console::RecordSink& log, int ns, const SeriesTable& rows,
+void copy_pass(const CopyFiles& files, console::RecordSink& log, int ns, const SeriesTable& rows,
                const SelectionStatus& status, datafiles::ValueBuffer& values) {
   int written = 0;
-  console::rewind_unit(con, kDataUnit);
+  files.data.rewind();
   // Rows the scan of this file made say where each series starts: only the
   // selected ones need reading. Rows of a report are checked one by one.
   bool placed = true;
@@ -27,14 +25,14 @@ void copy_pass(console::Console& con, console::RecordSink& log, int ns, const Se
       rec.first_year = row.first;
       rec.length = row.length;
     } else {
-      if (placed) datafiles::go_to_place(con.file(kDataUnit), *row.place);
-      datafiles::SERPAS(con, kDataUnit, rec, values);
+      if (placed) datafiles::go_to_place(files.data, *row.place);
+      files.read(rec, values, nullptr);
     }
     const std::string id = console::fixed(rec.id, 8);
     const std::string row_id = console::fixed(row.id, 8);
     if (id != row_id || rec.first_year != row.first || rec.length != row.length) {
-      console::delete_unit(con, kNewUnit);
-      console::write(con.screen,
+      console::discard(files.new_file);
+      console::write(files.screen,
                      "/, I4, ' >> Discrepancy: ', A, 2X, A, 4I5, /, "
                      "' Data file is not the same as the file used in MERIDAX.', /, ' No new file was created'",
                      i, id, row_id, rec.first_year, row.first, rec.length, row.length);
@@ -46,16 +44,16 @@ void copy_pass(console::Console& con, console::RecordSink& log, int ns, const Se
     }
     const char* word = " omitted";
     if (status[i] != 'X') {
-      if (!datafiles::WRTCMP(row_id, rec.length, values, rec.first_year, con.file(kNewUnit))) {
+      if (!datafiles::WRTCMP(row_id, rec.length, values, rec.first_year, *files.new_file.file)) {
         // Leave no incomplete new file behind.
-        console::delete_unit(con, kNewUnit);
+        console::discard(files.new_file);
         const std::string what = ">> Series " + console::trimmed(row_id) +
                                  ": its values do not fit the compact layout; no new file was created";
         console::write(log, "/, A", what);
         throw console::Stop{what};
       }
       ++written;
-      console::write(con.screen, "'+', I5", written);
+      console::write(files.screen, "'+', I5", written);
       word = "INCLUDED";
     }
     console::write(log, "I4, 2X, A, 3I6, 2(4X, A)", i, row_id, rec.first_year, rec.last_year(), rec.length, status[i],

@@ -5,17 +5,12 @@
 #include <cstring>
 #include <memory>
 
-#include "console/banner.hpp"
-#include "console/colours.hpp"
-#include "console/console_diagnostics.hpp"
-#include "console/files.hpp"
-#include "console/free_name.hpp"
-#include "console/reply.hpp"
-#include "console/signals.hpp"
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/dispatch.hpp"
 #include "datafiles/readers.hpp"
+#include "files/free_name.hpp"
+#include "files/signals.hpp"
+#include "files/stop.hpp"
+#include "format/text.hpp"
 #include "selection/anntab.hpp"
 #include "selection/companion_files.hpp"
 #include "selection/ranking.hpp"
@@ -26,6 +21,11 @@
 #include "selection/sorting.hpp"
 #include "selection/spans.hpp"
 #include "selection/units.hpp"
+#include "terminal/banner.hpp"
+#include "terminal/colours.hpp"
+#include "terminal/console_diagnostics.hpp"
+#include "terminal/files.hpp"
+#include "terminal/reply.hpp"
 #include "version.hpp"
 
 namespace velmar::selection {
@@ -176,6 +176,11 @@ void run(Console& con, const RunOptions& options) {
     write(con.screen,
           "' >> The MERIDAX output file gives correlation and sensitivity; the computed ones are not ranked'");
   RunTotals& tot = t.totals;
+  // The data file in its identified layout, for the scan and the copy pass.
+  const SeriesReader read_data = [&con](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
+                                        datafiles::MendedTally* tally) {
+    datafiles::SERPAS(con, kDataUnit, rec, values, tally);
+  };
   if (report) {
     ReportResult r = RDPT7(con, log, kReportUnit, report_name, t.rows);
     tot.series = r.series;
@@ -185,9 +190,7 @@ void run(Console& con, const RunOptions& options) {
     tot.span = tot.last - tot.first + 1;
     rank_report_columns(tot.series, t.rows, t.orders);
   } else {
-    // The data file in its identified layout; its warnings go to the log too.
-    auto read_data = [&con](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
-                            datafiles::MendedTally* tally) { datafiles::SERPAS(con, kDataUnit, rec, values, tally); };
+    // Its warnings go to the log too.
     ScanResult s = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log);
     tot.first = s.first;
     tot.last = s.last;
@@ -291,19 +294,18 @@ void run(Console& con, const RunOptions& options) {
   // Without the menu between them, the copy pass's running count would
   // overwrite the line of the time span.
   if (con.answers) con.screen.end_line();
-  try {
-    SELDEP(con, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values, chosen);
-  } catch (const console::Stop&) {
-    if (chosen.every_series) {
-      const SelectionSummary all = summary();
-      auto written = write_companions(con, console::trimmed(log_name), all);
-      facts.every_series = true;
-      facts.selected = tot.series;
-      facts.selected_rings = tot.rings;
-      log.flush();
-      finish(all, std::move(written));
-    }
-    throw;
+  con.file(kNewUnit);  // connected by now; a scratch file stands in otherwise
+  const CopyFiles files{con.file(kDataUnit), read_data, con.unit(kNewUnit), con.screen};
+  chosen = SELDEP(files, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values);
+  if (chosen.every_series) {
+    const SelectionSummary all = summary();
+    auto written = write_companions(con, console::trimmed(log_name), all);
+    facts.every_series = true;
+    facts.selected = tot.series;
+    facts.selected_rings = tot.rings;
+    log.flush();
+    finish(all, std::move(written));
+    throw console::Stop::normal_end("See LOG file for info");
   }
   const SelectionSummary companions = summary();
 

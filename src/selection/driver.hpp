@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
-#include "console/lines.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/series.hpp"
+#include "files/lines.hpp"
 #include "selection/run_statistics.hpp"
 #include "selection/tables.hpp"
+#include "terminal/console.hpp"
 
 namespace velmar::selection {
 
@@ -73,7 +73,7 @@ struct RunOptions {
 
 // Runs the program; every end is thrown: a Stop for the ends the run comes
 // to itself (the closing statistics among them), EndOfInput, Failure or
-// Interrupted otherwise. console/run_end.hpp says what each means.
+// Interrupted otherwise. terminal/run_end.hpp says what each means.
 [[noreturn]] void run(console::Console& con, const RunOptions& options = {});
 
 }  // namespace velmar::selection

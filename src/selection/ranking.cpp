@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "console/reply.hpp"
 #include "selection/sorting.hpp"
+#include "terminal/reply.hpp"
 
 namespace velmar::selection {
 

@@ -1,9 +1,9 @@
 // Ranking by length, correlation and mean sensitivity, and the weighted
 // score (lower is better) that the selection chooses by.
 #pragma once
-#include "console/console.hpp"
-#include "console/layout.hpp"
+#include "format/layout.hpp"
 #include "selection/tables.hpp"
+#include "terminal/console.hpp"
 
 namespace velmar::selection {
 

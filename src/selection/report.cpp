@@ -5,10 +5,10 @@
 #include <limits>
 #include <optional>
 
-#include "console/fields.hpp"
-#include "console/files.hpp"
-#include "console/stop.hpp"
-#include "console/text.hpp"
+#include "files/stop.hpp"
+#include "format/fields.hpp"
+#include "format/text.hpp"
+#include "terminal/files.hpp"
 
 namespace velmar::selection {
 

@@ -3,9 +3,9 @@
 #pragma once
 #include <string>
 
-#include "console/console.hpp"
-#include "console/layout.hpp"
+#include "format/layout.hpp"
 #include "selection/tables.hpp"
+#include "terminal/console.hpp"
 
 namespace velmar::selection {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "console/files.hpp"
 #include "datafiles/dispatch.hpp"
+#include "terminal/files.hpp"
 
 namespace velmar::selection {
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "console/console.hpp"
-#include "console/layout.hpp"
+#include "format/layout.hpp"
 #include "selection/companions.hpp"
 #include "selection/statistics.hpp"
 #include "selection/tables.hpp"
+#include "terminal/console.hpp"
 
 namespace velmar::selection {
 

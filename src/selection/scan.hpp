@@ -3,10 +3,10 @@
 #pragma once
 #include <functional>
 
-#include "console/layout.hpp"
-#include "console/lines.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/series.hpp"
+#include "files/lines.hpp"
+#include "format/layout.hpp"
 #include "selection/tables.hpp"
 
 namespace velmar::selection {

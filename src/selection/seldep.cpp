@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "console/files.hpp"
-#include "console/stop.hpp"
 #include "selection/anntab.hpp"
 #include "selection/copy_pass.hpp"
 #include "selection/spans.hpp"
-#include "selection/units.hpp"
 
 namespace velmar::selection {
 
@@ -128,8 +125,9 @@ SelectionCounts select_series(YearSpan span, int ns, const Parameters& params, Y
   return c;
 }
 
-void SELDEP(console::Console& con, console::RecordSink& log, YearSpan span, int ns, const Parameters& params,
-            YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values, SelectionOutcome& outcome) {
+SelectionOutcome SELDEP(const CopyFiles& files, console::RecordSink& log, YearSpan span, int ns,
+                        const Parameters& params, YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values) {
+  SelectionOutcome outcome;
   SelectionStatus status('_');
   DEPCNT(span, ns, years.depth, status, rows, 'A');
   outcome.collection = years.depth;
@@ -156,12 +154,13 @@ void SELDEP(console::Console& con, console::RecordSink& log, YearSpan span, int 
   outcome.every_series = !any_omitted;
   if (!any_omitted) {
     const console::Records none = console::records("'New file would include all series; no new file was created'");
-    con.screen.put(console::on_screen(none));
+    files.screen.put(console::on_screen(none));
     log.put(console::after_an_empty_record(none));
-    console::delete_unit(con, kNewUnit);
-    throw console::Stop::normal_end("See LOG file for info");
+    console::discard(files.new_file);
+    return outcome;
   }
-  copy_pass(con, log, ns, rows, status, values);
+  copy_pass(files, log, ns, rows, status, values);
+  return outcome;
 }
 
 }  // namespace velmar::selection

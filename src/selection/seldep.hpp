@@ -1,8 +1,8 @@
 // Level sample-depth selection: which series go into the new file.
 #pragma once
-#include "console/console.hpp"
-#include "console/layout.hpp"
 #include "datafiles/series.hpp"
+#include "format/layout.hpp"
+#include "selection/copy_pass.hpp"
 #include "selection/tables.hpp"
 
 namespace velmar::selection {
@@ -18,7 +18,7 @@ struct SelectionCounts {
 struct SelectionOutcome {
   DepthColumn collection;
   SelectionStatus status{'_'};
-  bool every_series = false;  // the run stops with no new file
+  bool every_series = false;  // no new file was written
 };
 
 // Sets depth to the number of rows 1..ns that are not 'X' and cover each
@@ -34,9 +34,9 @@ SelectionCounts select_series(YearSpan span, int ns, const Parameters& params, Y
                               const SeriesTable& rows, SelectionStatus& status);
 
 // Logs the depth before and after, selects, and runs the copy pass from the
-// data file to the new file. Stops the run when every series would be taken;
-// outcome is filled before that stop.
-void SELDEP(console::Console& con, console::RecordSink& log, YearSpan span, int ns, const Parameters& params,
-            YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values, SelectionOutcome& outcome);
+// data file to the new file. When every series would be taken it says so on
+// the screen and in the log, deletes the new file and copies nothing.
+SelectionOutcome SELDEP(const CopyFiles& files, console::RecordSink& log, YearSpan span, int ns,
+                        const Parameters& params, YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values);
 
 }  // namespace velmar::selection

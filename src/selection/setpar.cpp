@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/layout.hpp"
-#include "console/reply.hpp"
+#include "format/layout.hpp"
+#include "terminal/reply.hpp"
 
 namespace velmar::selection {
 

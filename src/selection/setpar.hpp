@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/console.hpp"
 #include "selection/tables.hpp"
+#include "terminal/console.hpp"
 
 namespace velmar::selection {
 

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "console/table.hpp"
+#include "format/table.hpp"
 
 namespace velmar::selection {
 

@@ -1,7 +1,7 @@
 // The sample-depth span report: stretches of years at or above the target
 // and below it, with their shares of the time span.
 #pragma once
-#include "console/layout.hpp"
+#include "format/layout.hpp"
 #include "selection/tables.hpp"
 
 namespace velmar::selection {

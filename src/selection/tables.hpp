@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "console/table.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/series.hpp"
+#include "format/table.hpp"
 
 namespace velmar::selection {
 

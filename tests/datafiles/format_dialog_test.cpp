@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/dispatch.hpp"
 #include "datafiles/format_dialog.hpp"
+#include "files/stop.hpp"
+#include "format/text.hpp"
 #include "support.hpp"
 
 namespace velmar::datafiles {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/layout.hpp"
-#include "console/text.hpp"
 #include "datafiles/readers.hpp"
+#include "format/layout.hpp"
+#include "format/text.hpp"
 #include "support.hpp"
 
 namespace velmar::datafiles {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console/fields.hpp"
-#include "console/layout.hpp"
-#include "console/text.hpp"
 #include "datafiles/readers.hpp"
+#include "format/fields.hpp"
+#include "format/layout.hpp"
+#include "format/text.hpp"
 #include "support.hpp"
 
 namespace velmar::datafiles {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/layout.hpp"
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/readers.hpp"
+#include "files/stop.hpp"
+#include "format/layout.hpp"
+#include "format/text.hpp"
 #include "support.hpp"
 
 namespace velmar::datafiles {

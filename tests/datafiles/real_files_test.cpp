@@ -7,9 +7,9 @@
 #include <map>
 #include <sstream>
 
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/readers.hpp"
+#include "files/stop.hpp"
+#include "format/text.hpp"
 #include "support.hpp"
 
 namespace velmar::datafiles {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "console/fields.hpp"
-#include "console/text.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/writer.hpp"
+#include "format/fields.hpp"
+#include "format/text.hpp"
 #include "support.hpp"
 
 namespace velmar::datafiles {

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <memory>
 
-#include "console/diagnostics.hpp"
-#include "console/lines.hpp"
-#include "console/stop.hpp"
 #include "datafiles/readers.hpp"
+#include "files/lines.hpp"
+#include "files/stop.hpp"
 #include "run_support.hpp"
+#include "terminal/diagnostics.hpp"
 
 namespace velmar::e2e {
 namespace {

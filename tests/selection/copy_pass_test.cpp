@@ -7,16 +7,16 @@
 #include <functional>
 #include <sstream>
 
-#include "console/console_diagnostics.hpp"
-#include "console/stop.hpp"
-#include "console/text.hpp"
 #include "datafiles/dispatch.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/writer.hpp"
+#include "files/stop.hpp"
+#include "format/text.hpp"
 #include "selection/scan.hpp"
 #include "selection/seldep.hpp"
 #include "selection/units.hpp"
 #include "selection_fixture.hpp"
+#include "terminal/console_diagnostics.hpp"
 
 namespace velmar::selection {
 namespace {
@@ -65,11 +65,14 @@ class SelectAndCopy : public ::testing::Test {
     u.format_code = datafiles::code::Compact;
   }
 
+  // The files of the pass: the data file, read as a run reads it.
+  CopyFiles files() { return CopyFiles{con_.file(kDataUnit), read_, con_.unit(kNewUnit), con_.screen}; }
+
   // SELDEP over the example's span; the stop message, or empty on return.
   std::string run(int target, int ns = 5) {
     try {
-      SELDEP(con_, log_, kSpan, ns, Parameters{.target = target, .include_length = 999}, years_, rows_, values_,
-             outcome_);
+      outcome_ =
+          SELDEP(files(), log_, kSpan, ns, Parameters{.target = target, .include_length = 999}, years_, rows_, values_);
     } catch (const console::Stop& s) {
       return s.message;
     }
@@ -110,6 +113,9 @@ class SelectAndCopy : public ::testing::Test {
   YearTable years_;
   datafiles::ValueBuffer values_;
   SelectionOutcome outcome_;
+  SeriesReader read_ = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v, datafiles::MendedTally* tally) {
+    datafiles::SERPAS(con_, kDataUnit, rec, v, tally);
+  };
 };
 
 TEST_F(SelectAndCopy, WritesTheSelectedSeriesAndLogsEveryOne) {
@@ -171,7 +177,7 @@ TEST_F(SelectAndCopy, LogsDepthTablesAndSpansInOrder) {
 
 TEST_F(SelectAndCopy, AllSelectedLeavesNoNewFile) {
   data_file(testing::example_rows());
-  EXPECT_EQ(run(10), "See LOG file for info");
+  EXPECT_EQ(run(10), "");
   EXPECT_FALSE(std::filesystem::exists(new_path_));
   EXPECT_TRUE(outcome_.every_series);
   EXPECT_EQ(std::string(outcome_.status.data(), 5), "NNNNN");
@@ -183,7 +189,7 @@ TEST_F(SelectAndCopy, AllSelectedLeavesNoNewFile) {
 TEST_F(SelectAndCopy, TargetZeroTakesOnlyTheLongSeries) {
   data_file(testing::example_rows());
   try {
-    SELDEP(con_, log_, kSpan, 5, Parameters{.target = 0, .include_length = 100}, years_, rows_, values_, outcome_);
+    outcome_ = SELDEP(files(), log_, kSpan, 5, Parameters{.target = 0, .include_length = 100}, years_, rows_, values_);
   } catch (const console::Stop& s) {
     FAIL() << s.message;
   }
@@ -206,15 +212,12 @@ TEST_F(SelectAndCopy, GoesStraightToTheSelectedSeriesAndReadsThemAsTheScanDid) {
   u.file = console::LineFile::from_text(line("A", 1600, {1000, -9999}) + line("B", 1608, {2000, 2000}) +
                                         line("C", 1609, {3000}));
   u.format_code = datafiles::code::Measurement;
-  auto read = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v, datafiles::MendedTally* tally) {
-    datafiles::SERPAS(con_, kDataUnit, rec, v, tally);
-  };
-  ASSERT_EQ(SPNSCN(con_.screen, *u.file, read, rows_, values_, nullptr).series, 3);
+  ASSERT_EQ(SPNSCN(con_.screen, *u.file, read_, rows_, values_, nullptr).series, 3);
   SelectionStatus status('_');
   status[1] = 'X';
   status[2] = 'N';
   status[3] = 'X';
-  copy_pass(con_, log_, 3, rows_, status, values_);
+  copy_pass(files(), log_, 3, rows_, status, values_);
   EXPECT_EQ(log_tail(3), (std::vector<std::string>{"   1  A         1600  1600     1    X     omitted",
                                                    "   2  B         1608  1609     2    N    INCLUDED",
                                                    "   3  C         1609  1609     1    X     omitted"}));

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "console/console.hpp"
 #include "selection_fixture.hpp"
+#include "terminal/console.hpp"
 
 namespace velmar::selection {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "console/text.hpp"
+#include "format/text.hpp"
 #include "selection/units.hpp"
 #include "selection_fixture.hpp"
 

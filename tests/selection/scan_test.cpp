@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/text.hpp"
 #include "datafiles/dispatch.hpp"
+#include "format/text.hpp"
 #include "selection/units.hpp"
 #include "selection_fixture.hpp"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "console/layout.hpp"
-#include "console/text.hpp"
+#include "format/layout.hpp"
+#include "format/text.hpp"
 #include "selection/tables.hpp"
 
 namespace velmar::selection::testing {

@@ -1,0 +1,245 @@
+#include "files/new_file.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "files/free_name.hpp"
+#include "files/stop.hpp"
+
+namespace velmar::console {
+
+namespace {
+
+// A leftover is at least this old: a live run locks its temporary and its
+// placeholder right after creating them, well within it.
+constexpr auto kLeftoverAge = std::chrono::seconds(1);
+
+std::optional<NewFile::State> state_of(const struct stat& st) {
+  return NewFile::State{FileId{st.st_dev, st.st_ino}, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// What the name itself holds now (a link is not followed).
+std::optional<NewFile::State> entry_state(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return state_of(st);
+}
+
+std::string folder_of(const std::string& path) {
+  const std::filesystem::path p(path);
+  return p.has_parent_path() ? p.parent_path().string() : ".";
+}
+
+void lock_waiting(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+// Held while a run looks at a name and then renames or removes it: for
+// every other run the two are one step.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) lock_waiting(fd_);
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// The tests widen the window between the look and the rename.
+void wait_before_placing() {
+#ifdef VELMAR_TEST_SEAMS
+  if (const char* ms = std::getenv("VELMAR_TEST_PLACING_DELAY_MS"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
+#endif
+}
+
+// Moves `from` to `to` only when `to` does not exist: no file is ever
+// replaced unasked, however close another run comes.
+bool move_if_free(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // A file system without the flag: a hard link fails the same way on a
+  // name that exists.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// A plain file that no live run holds (its lock is free) and that has not
+// changed for a while; `empty` asks for a 0-byte one (a placeholder).
+bool left_by_a_killed_run(const std::string& path, bool empty) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool left = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (!empty || st.st_size == 0);
+  if (left) {
+    const auto changed =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    left = std::chrono::system_clock::now() - changed >= kLeftoverAge && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  }
+  ::close(fd);
+  return left;
+}
+
+// Removes the temporaries of `target` that killed runs left (".NAME." and
+// six characters), and, when there was one, the empty placeholder such a
+// run left under the name. True when the placeholder went.
+bool remove_leftovers(const std::string& target, bool placeholder_too) {
+  const std::string folder = folder_of(target);
+  const std::string prefix = "." + std::filesystem::path(target).filename().string() + ".";
+  FolderLock lock(folder);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  bool temporary_left = false;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string entry = e->d_name;
+    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = (std::filesystem::path(folder) / entry).string();
+    if (left_by_a_killed_run(path, false) && ::unlink(path.c_str()) == 0) temporary_left = true;
+  }
+  ::closedir(dir);
+  return placeholder_too && temporary_left && left_by_a_killed_run(target, true) && ::unlink(target.c_str()) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<NewFile> NewFile::create(const std::string& name, std::unique_ptr<LineFile>& file) {
+  remove_leftovers(name, true);
+  std::unique_ptr<NewFile> nf(new NewFile(name, name));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  // The temporary comes first: a run killed at any moment after the
+  // placeholder leaves a temporary beside it, by which the placeholder is
+  // known as a leftover.
+  nf = open_temporary(std::move(nf), 0666 & ~mask, file);
+  if (!nf) return nullptr;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    file.reset();
+    nf.reset();  // the temporary goes
+    errno = error;
+    return nullptr;
+  }
+  lock_waiting(fd);
+  nf->placeholder_ = true;
+  nf->placeholder_fd_ = fd;
+  nf->expected_ = *state_of(st);
+  return nf;
+}
+
+std::unique_ptr<NewFile> NewFile::replace(const std::string& name, std::unique_ptr<LineFile>& file) {
+  struct stat st {};
+  // Only a plain file is replaced, as only plain files are read back.
+  if (::stat(name.c_str(), &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  std::string target = name;
+  struct stat link {};
+  if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::error_code ec;
+    target = std::filesystem::canonical(name, ec).string();
+    if (ec) {
+      errno = ec.value();
+      return nullptr;
+    }
+  }
+  remove_leftovers(target, false);
+  std::unique_ptr<NewFile> nf(new NewFile(name, target));
+  nf->expected_ = *state_of(st);
+  return open_temporary(std::move(nf), st.st_mode & 07777, file);
+}
+
+std::unique_ptr<NewFile> NewFile::open_temporary(std::unique_ptr<NewFile> nf, unsigned mode,
+                                                 std::unique_ptr<LineFile>& file) {
+  // In the target's own folder, so that the rename cannot cross devices.
+  const std::filesystem::path target(nf->target_);
+  std::string pattern =
+      (std::filesystem::path(folder_of(nf->target_)) / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  lock_waiting(fd);  // held as long as the run has the file open
+  nf->temp_ = pattern;
+  ::fchmod(fd, static_cast<mode_t>(mode));
+  file = LineFile::adopt(fd, nf->temp_);
+  if (!file) {
+    const int error = errno;
+    nf.reset();
+    errno = error;
+    return nullptr;
+  }
+  file->stop_on_write_failure(nf->name_);
+  return nf;
+}
+
+NewFile::~NewFile() { discard(); }
+
+void NewFile::discard() {
+  if (done_) return;
+  done_ = true;
+  const int saved = errno;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (placeholder_) {
+    FolderLock lock(folder_of(target_));
+    if (entry_state(target_) == expected_) ::unlink(target_.c_str());
+  }
+  if (placeholder_fd_ >= 0) ::close(placeholder_fd_);
+  placeholder_fd_ = -1;
+  errno = saved;
+}
+
+std::string NewFile::place(LineFile& file) {
+  if (done_) return name_;
+  if (!file.sync()) throw not_written(name_);
+  std::string placed = temp_;  // with no free name the result stays under its temporary name
+  {
+    FolderLock lock(folder_of(target_));
+    const std::optional<State> now = entry_state(target_);
+    wait_before_placing();
+    if (now && *now == expected_) {
+      if (::rename(temp_.c_str(), target_.c_str()) != 0) throw not_written(name_);
+      placed = name_;
+    } else if (!now && move_if_free(temp_, target_)) {
+      placed = name_;
+    } else {
+      // Another file took the name while the run went on: it stays, and the
+      // result goes under the next free name.
+      std::string candidate = target_;
+      for (int tries = 1; tries < kFreeNameTries; ++tries) {
+        candidate = next_free_name_candidate(candidate);
+        if (move_if_free(temp_, candidate)) {
+          placed = candidate;
+          break;
+        }
+      }
+    }
+  }
+  done_ = true;
+  if (placeholder_fd_ >= 0) ::close(placeholder_fd_);
+  placeholder_fd_ = -1;
+  return placed;
+}
+
+}  // namespace velmar::console

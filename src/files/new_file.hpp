@@ -1,0 +1,73 @@
+// The new output file is written under a temporary name in the folder of its
+// name and takes that name only when the run has succeeded. Until then the
+// name holds what it held: the 0-byte placeholder that keeps a fresh name
+// for the run, or the file the user agreed to replace, untouched. Removed,
+// or never placed, it leaves the folder as it was.
+//
+// Runs side by side: the run holds a lock on its temporary and on its
+// placeholder for as long as it lives, and every look at what a name holds
+// is made in one step with the rename or removal that follows it (under a
+// lock on the folder), so no run ever places over or removes another run's
+// file. What a killed run left (its temporary, its placeholder) is known by
+// its name and by its lock, which no live run holds, and goes.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "files/lines.hpp"
+
+namespace velmar::console {
+
+class NewFile {
+ public:
+  // The name must not exist yet; null when it does or cannot be created,
+  // with errno saying why. The temporary is opened into `file`.
+  static std::unique_ptr<NewFile> create(const std::string& name, std::unique_ptr<LineFile>& file);
+  // The name holds a plain file the user agreed to replace (a symbolic link
+  // is followed, so its target is replaced); null when it does not, with
+  // errno saying why (EISDIR, or EINVAL for a FIFO or a device).
+  static std::unique_ptr<NewFile> replace(const std::string& name, std::unique_ptr<LineFile>& file);
+
+  ~NewFile();  // removes whatever was not placed
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // Puts the written file onto the disk and gives it its name, or, when
+  // another file has taken the name meanwhile, the next free name
+  // (next_free_name_candidate, the log's rule). Returns the name it now has.
+  // Throws Failure when it cannot be written out or given a name.
+  std::string place(LineFile& file);
+
+  // Removes the temporary and the placeholder (if it is still ours).
+  void discard();
+
+  // The file the name holds for this run (the placeholder, or the file to
+  // be replaced): the run must not write over it by another way.
+  const FileId& target_id() const { return expected_.id; }
+
+  const std::string& name() const { return name_; }
+
+  // A file as the run last saw it: changed in place or replaced, it is
+  // another file.
+  struct State {
+    FileId id;
+    long long size = 0;
+    long long mtime_s = 0, mtime_ns = 0;
+    bool operator==(const State&) const = default;
+  };
+
+ private:
+  NewFile(std::string name, std::string target) : name_(std::move(name)), target_(std::move(target)) {}
+  static std::unique_ptr<NewFile> open_temporary(std::unique_ptr<NewFile> nf, unsigned mode,
+                                                 std::unique_ptr<LineFile>& file);
+
+  std::string name_;    // as given
+  std::string target_;  // the path replaced at the end
+  std::string temp_;
+  State expected_;  // what the target holds now
+  bool placeholder_ = false;
+  int placeholder_fd_ = -1;  // open, and locked, while the placeholder is ours
+  bool done_ = false;
+};
+
+}  // namespace velmar::console
