@@ -193,6 +193,12 @@ INSTANTIATE_TEST_SUITE_P(AnotherIdentifier, MeasurementRules,
                                                     {mr("AB1", 1600, run(100, 10, 100)), mr("ab1", 1610, {1100, 999})},
                                                     {{"AB1", 1600, ones_to(11)}},
                                                     {}},
+                                           // The marker's look at the next line takes the same rule.
+                                           RuleCase{"LetterCaseAtTheNextYearAfterAMarkerGoesOn",
+                                                    {mr("AB1", 1600, {100, 200, 300, 400, 500, 600, 700, 800, 900, -999}),
+                                                     mr("ab1", 1610, {1100, 999})},
+                                                    {{"AB1", 1600, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 11}}},
+                                                    {{Mended::MissingRing, 1, 1}}},
                                            RuleCase{"LetterCaseElsewhereIsAnotherSeries",
                                                     {mr("AB1", 1600, run(100, 10, 100)), mr("ab1", 1630, {1100, 999})},
                                                     {{"AB1", 1600, ones_to(10)}, {"ab1", 1630, {11}}},
@@ -248,6 +254,18 @@ INSTANTIATE_TEST_SUITE_P(
                      return v;
                    }()}},
                  {{Mended::OutOfOrder, 1, 2}}},
+        // The marker of a line placed before the series' end is judged at that end.
+        RuleCase{"MarkerOnAnEarlierLineGoesOnWhereTheSeriesEnds",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1620, run(300, 10, 0)),
+                  mr("A", 1610, {100, 100, -999, 200, 200, 200, 200, 200, 200, 200}), mr("A", 1630, {400, -9999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 0.1f);
+                     v.insert(v.end(), {0.1f, 0.1f, 0, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f});
+                     v.insert(v.end(), 10, 0.3f);
+                     v.push_back(0.4f);
+                     return v;
+                   }()}},
+                 {{Mended::MissingRing, 1, 3}, {Mended::OutOfOrder, 2, 2}}},
         RuleCase{"YearsThatHoldValuesKeepThem",
                  {mr("A", 1600, run(100, 10, 0)), mr("A", 1600, run(900, 10, 0)), mr("A", 1610, {999})},
                  {{"A", 1600, std::vector<float>(10, 1.0f)}},
@@ -268,6 +286,21 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"TabBeforeTheYear",
                  {"AB\t     1600   100   200", "AB      1610   999"},
                  {{"AB", 1600, std::vector<float>{1, 2, 0, 0, 0, 0, 0, 0, 0, 0}}},
+                 {}},
+        // Whatever the identifier's length, the year stands in its own columns.
+        RuleCase{"TabAfterASixCharacterIdentifier",
+                 {mr("ABC001", 1600, run(100, 10, 0)), "ABC001\t1610" + mr("", 0, run(200, 10, 0)).substr(12),
+                  mr("ABC001", 1620, run(300, 10, 0)), mr("ABC001", 1630, {999})},
+                 {{"ABC001", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.insert(v.end(), 10, 2.0f);
+                     v.insert(v.end(), 10, 3.0f);
+                     return v;
+                   }()}},
+                 {}},
+        RuleCase{"TabAfterAnEightCharacterIdentifier",
+                 {mr("ABCDEFGH", 1608, {100, 200}), "ABCDEFGH\t1610   300   999"},
+                 {{"ABCDEFGH", 1608, {1, 2, 3}}},
                  {}},
         RuleCase{"TextAfterTheFieldsALineTakes",
                  {mr("A", 1608, {100, 200}) + "  n/a  n/a", mr("A", 1610, {300, 999})},
