@@ -630,7 +630,7 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
             go_through(file, notes, compact, file.mark());
             return;
           }
-          if (++text_lines > reading::kMaxTextLines) diag.fatal(reading::kTooMuchText);
+          if (++text_lines > reading::kMaxTextLines) diag.fatal(reading::too_much_text());
           if (open) pending_text.add(file.line_number());
           continue;
         }
@@ -741,11 +741,13 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
       if (y.ring == Ring::Thousandths999) read_999.add(y.line);
     }
     if (tally) {
-      tally->add(Mended::MissingRing, missing.count, missing.first_line);
-      tally->add(Mended::Thousandths999, read_999.count, read_999.first_line);
-      if (end == End::OtherId) tally->add(Mended::NoEndMarker, 1, no_end_marker_line);
-      tally->add(Mended::OutOfOrder, out_of_order.count, out_of_order.first_line);
-      tally->add(Mended::SkippedLine, skipped.count, skipped.first_line);
+      Count no_end_marker;
+      if (end == End::OtherId) no_end_marker.add(no_end_marker_line);
+      tally->add(Mended::MissingRing, missing);
+      tally->add(Mended::Thousandths999, read_999);
+      tally->add(Mended::NoEndMarker, no_end_marker);
+      tally->add(Mended::OutOfOrder, out_of_order);
+      tally->add(Mended::SkippedLine, skipped);
     }
     return;
   }
