@@ -1,6 +1,7 @@
 // Shared pieces of the fuzz targets: a console on string streams with an
 // empty keyboard, reader diagnostics and a sink that drop what they get.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,18 @@ void normal_ends(F&& body) {
 // bounding the loop a little above that.
 inline constexpr int kMaxCalls = 2000;
 
+// Where the replay's digest mode takes what the readers read (null: nowhere).
+inline std::string* read_out = nullptr;
+
+// Every series in full, values by their bits, so that a baseline of the
+// replayed inputs tells any change of reading apart.
+inline void note_series(const datafiles::SeriesRecord& rec, const datafiles::ValueBuffer& values) {
+  if (!read_out) return;
+  *read_out += rec.id + ' ' + std::to_string(rec.first_year) + ' ' + std::to_string(rec.length);
+  for (int i = 1; i <= rec.length; ++i) *read_out += ' ' + std::to_string(std::bit_cast<std::uint32_t>(values[i]));
+  *read_out += '\n';
+}
+
 // Reads series after series from the input as file text until no series,
 // checking that no record ever exceeds the value buffer or its field width.
 template <class Reader>
@@ -59,14 +72,19 @@ void read_every_series(const std::uint8_t* data, std::size_t size, Reader read) 
   auto file = console::LineFile::from_text(as_text(data, size));
   if (!file) return;
   datafiles::ValueBuffer values;
-  normal_ends([&] {
+  try {
     for (int k = 0; k < kMaxCalls; ++k) {
       datafiles::SeriesRecord rec;
       read(diag, *file, rec, values);
       if (rec.length > datafiles::kMaxValues || rec.id.size() != 8) std::abort();
       if (rec.length < 1) break;
+      note_series(rec, values);
     }
-  });
+  } catch (const console::Stop& s) {
+    if (read_out) *read_out += "stop " + s.message + '\n';
+  } catch (const console::EndOfInput&) {
+    if (read_out) *read_out += "end of input\n";
+  }
 }
 
 }  // namespace velmar::fuzz

@@ -5,6 +5,7 @@
 // A file that follows the layout meets none of these cases.
 #include "datafiles/measurement_reader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -191,11 +192,32 @@ struct DataLine {
 
 std::string id_text(const Identifier& id) { return std::string(id.data(), id.size()); }
 
+// The line with a tab after the identifier standing for the blanks up to the
+// year's columns, whatever the identifier's length; none when the line has
+// no such tab or the identifier leaves the year no room.
+std::optional<std::string> year_in_its_columns(std::string_view line) {
+  const std::size_t tab = line.substr(0, 9).find('\t');
+  if (tab == std::string_view::npos) return std::nullopt;
+  std::size_t from = tab + 1;
+  while (from < line.size() && (line[from] == ' ' || line[from] == '\t')) ++from;
+  std::size_t to = from;
+  if (to < line.size() && (line[to] == '-' || line[to] == '+')) ++to;
+  while (to < line.size() && line[to] >= '0' && line[to] <= '9') ++to;
+  const std::size_t year = to - from;
+  if (year == 0 || year > 5 || tab + year > 12) return std::nullopt;
+  std::string out(line.substr(0, tab));
+  out.append(12 - year - tab, ' ');
+  out.append(line.substr(from));
+  return out;
+}
+
 // Identifier (columns 1-8, or 1-7 with the minus of a year below -999 in
 // column 8), year (9-12) and the fields to the decade's end, 6 columns each
-// from column 13 with 2 implied decimals. A tab before the year reads as a
-// blank. False when the line is not a data line.
+// from column 13 with 2 implied decimals. A tab before the year reads as the
+// blanks up to the year's columns. False when the line is not a data line.
 bool parse_line(std::string_view line, DataLine& d) {
+  if (line.substr(0, 9).find('\t') != std::string_view::npos)
+    if (const std::optional<std::string> moved = year_in_its_columns(line)) return parse_line(*moved, d);
   char head[12];
   for (std::size_t i = 0; i < 12; ++i) {
     const char c = i < line.size() ? line[i] : ' ';
@@ -253,6 +275,13 @@ bool same_but_case(const Identifier& a, const Identifier& b) {
 // An identifier of 8 characters keeps 7 on the lines of years below -999.
 bool same_but_cut(const Identifier& a, const Identifier& b, bool either_cut) {
   return either_cut && std::equal(a.begin(), a.begin() + 7, b.begin());
+}
+
+// Whether a data line carries on the series of identifier id at the year the
+// series goes on: the same identifier but for the case of letters, or cut by
+// a year below -999.
+bool carries_on(const DataLine& next, const Identifier& id, bool id_cut, std::int32_t year) {
+  return next.year == year && (same_but_case(next.id, id) || same_but_cut(next.id, id, id_cut || next.id_cut));
 }
 
 // What a year of the series holds. Missing rings hold 0.
@@ -537,15 +566,14 @@ struct LaterFields {
 };
 
 // A marker at field k is a missing ring when its line holds a later marker
-// with values between, or when the next data line carries the same
-// identifier at the year the series goes on.
-bool marker_goes_on(const DataLine& d, int k, const LaterFields& later, console::LineSource& file, Notes& n,
-                    std::optional<bool>& next_goes_on) {
+// with values between, or when the next data line carries the series on at
+// goes_on_at, the year where the series' next value belongs.
+bool marker_goes_on(const DataLine& d, int k, const LaterFields& later, std::int32_t goes_on_at,
+                    console::LineSource& file, Notes& n, std::optional<bool>& next_goes_on) {
   if (later.value_then_marker[static_cast<std::size_t>(k)]) return true;
   if (!next_goes_on) {
     const std::optional<DataLine> next = next_data_line(file, n);
-    next_goes_on = next && (next->id == d.id || same_but_cut(next->id, d.id, d.id_cut || next->id_cut)) &&
-                   next->year == d.next_year();
+    next_goes_on = next && carries_on(*next, d.id, d.id_cut, goes_on_at);
   }
   return *next_goes_on;
 }
@@ -602,7 +630,7 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
             go_through(file, notes, compact, file.mark());
             return;
           }
-          if (++text_lines > reading::kMaxTextLines) diag.fatal(reading::kTooMuchText);
+          if (++text_lines > reading::kMaxTextLines) diag.fatal(reading::too_much_text());
           if (open) pending_text.add(file.line_number());
           continue;
         }
@@ -613,8 +641,7 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
         id = d.id;
         id_cut = d.id_cut;
         rec.id = id_text(d.id);
-      } else if (d.id != id &&
-                 !((same_but_case(d.id, id) || same_but_cut(d.id, id, id_cut || d.id_cut)) && d.year == s.next())) {
+      } else if (d.id != id && !carries_on(d, id, id_cut, s.next())) {
         // Another identifier ends the series as a marker would, and starts the next one.
         no_end_marker_line = at;
         thousandths = nearest_marker_is_thousandths(file, notes, after_last, at);
@@ -648,6 +675,8 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
 
       std::optional<bool> next;  // looked up once, when a marker needs it
       const LaterFields later(d);
+      // A line placed before the series' end leaves the series going on at its end.
+      const std::int32_t goes_on_at = s.empty() ? d.next_year() : std::max(s.next(), d.next_year());
       bool after_marker = false;
       bool ended = false;
       for (int k = 1; k <= d.decade_fields && !ended; ++k) {
@@ -660,7 +689,7 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
         if (f.marker) {
           if (f.cents == 999 && later.thousandths_marker[static_cast<std::size_t>(k)]) {
             s.place(year, {f.stored(), Ring::Thousandths999, at});
-          } else if (marker_goes_on(d, k, later, file, notes, next)) {
+          } else if (marker_goes_on(d, k, later, goes_on_at, file, notes, next)) {
             s.place(year, {f.stored(), f.cents == 999 ? Ring::Missing999 : Ring::Missing, at});
             after_marker = true;
           } else {
@@ -712,11 +741,13 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
       if (y.ring == Ring::Thousandths999) read_999.add(y.line);
     }
     if (tally) {
-      tally->add(Mended::MissingRing, missing.count, missing.first_line);
-      tally->add(Mended::Thousandths999, read_999.count, read_999.first_line);
-      if (end == End::OtherId) tally->add(Mended::NoEndMarker, 1, no_end_marker_line);
-      tally->add(Mended::OutOfOrder, out_of_order.count, out_of_order.first_line);
-      tally->add(Mended::SkippedLine, skipped.count, skipped.first_line);
+      Count no_end_marker;
+      if (end == End::OtherId) no_end_marker.add(no_end_marker_line);
+      tally->add(Mended::MissingRing, missing);
+      tally->add(Mended::Thousandths999, read_999);
+      tally->add(Mended::NoEndMarker, no_end_marker);
+      tally->add(Mended::OutOfOrder, out_of_order);
+      tally->add(Mended::SkippedLine, skipped);
     }
     return;
   }

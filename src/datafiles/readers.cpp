@@ -296,7 +296,7 @@ void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
         DATR(diag, file, rec, values);
         return;
       }
-      if (++text_lines > reading::kMaxTextLines) diag.fatal(reading::kTooMuchText);
+      if (++text_lines > reading::kMaxTextLines) diag.fatal(reading::too_much_text());
       continue;
     }
 

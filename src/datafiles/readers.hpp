@@ -31,7 +31,10 @@ struct MendedTally {
   };
   std::array<Kind, kMendedKinds> kinds{};
 
-  void add(Mended what, long count, long line) { kinds[static_cast<std::size_t>(what)].add(line, count); }
+  // What one series mended of a kind, added to the pass.
+  void add(Mended what, const Kind& of_series) {
+    kinds[static_cast<std::size_t>(what)].add(of_series.first_line, of_series.count);
+  }
   const Kind& operator[](Mended what) const { return kinds[static_cast<std::size_t>(what)]; }
 };
 

@@ -10,7 +10,7 @@ namespace velmar::datafiles::reading {
 
 // Text lines TRRW passes over before a series, and what it says past them.
 inline constexpr int kMaxTextLines = 20;
-inline constexpr const char* kTooMuchText = ">> Sbr TRRW: Text over 20 lines";
+inline std::string too_much_text() { return ">> Sbr TRRW: Text over " + std::to_string(kMaxTextLines) + " lines"; }
 
 // A line too short to be a data line, or a 14-column line that is not an
 // index end marker: the decade readers pass it over without a word. L is

@@ -1,13 +1,19 @@
 #include "selection/scan.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace velmar::selection {
 
 namespace {
 
-// One line per kind of mending that occurred, in this order; the log's
-// record is the screen's without the carriage-control blank.
+// Says to the log and, as its twin, to the screen.
+void tell(console::RecordSink& screen, console::RecordSink& log, const console::Records& said) {
+  log.put(said);
+  screen.put(console::on_screen(said));
+}
+
+// One line per kind of mending that occurred, in this order.
 void report_mended(console::RecordSink& screen, console::RecordSink& log, const datafiles::MendedTally& tally) {
   using datafiles::Mended;
   struct Warning {
@@ -24,9 +30,7 @@ void report_mended(console::RecordSink& screen, console::RecordSink& log, const 
   for (const Warning& w : kWarnings) {
     const auto& k = tally[w.kind];
     if (k.count == 0) continue;
-    const std::string text(w.text);
-    console::write(screen, "' >>', I7, A, I7", k.count, text, k.first_line);
-    console::write(log, "'>>', I7, A, I7", k.count, text, k.first_line);
+    tell(screen, log, console::records("'>>', I7, A, I7", k.count, std::string(w.text), k.first_line));
   }
 }
 
@@ -67,21 +71,20 @@ ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const 
     report_mended(screen, *warnings, tally);
     r.mended = tally;
     if (!ended_by_read) {
-      // Whatever follows the 600th series is not read: reading it could
-      // stop the run over data that would not be used anyway.
+      // Whatever follows the last series the table holds is not read:
+      // reading it could stop the run over data that would not be used anyway.
       if (file.more_text_follows()) {
         r.more_than_capacity = true;
-        console::write(screen, "' >> Only the first 600 series of the data file are used'");
-        console::write(*warnings, "'>> Only the first 600 series of the data file are used'");
+        tell(screen, *warnings,
+             console::records("'>> Only the first', I4, ' series of the data file are used'", kMaxSeries));
       }
     } else if (file.line_number() > 0 && file.more_text_follows()) {
       // Line 0: the read took no line (a layout no reader serves was asked again).
       long line = file.line_number();
       r.stopped_at_line = line;
-      console::write(screen, "' >> Reading stopped at line', I7, ' of the data file; the lines after it are not used'",
-                     line);
-      console::write(*warnings,
-                     "'>> Reading stopped at line', I7, ' of the data file; the lines after it are not used'", line);
+      tell(screen, *warnings,
+           console::records("'>> Reading stopped at line', I7, ' of the data file; the lines after it are not used'",
+                            line));
     }
   }
   return r;

@@ -125,6 +125,37 @@ INSTANTIATE_TEST_SUITE_P(
                   mr("ABCDEFGH", -990, {300, 999})},
                  {{"ABCDEFG", -1001, {1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3}}},
                  {{Mended::MissingRing, 1, 2}}},
+        RuleCase{"TwoAdjacentMarkers",
+                 {mr("A", 1600, {100, -999, -999, 200, 200, 200, 200, 200, 200, 200}), mr("A", 1610, {300, 999})},
+                 {{"A", 1600, {1, 0, 0, 2, 2, 2, 2, 2, 2, 2, 3}}},
+                 {{Mended::MissingRing, 2, 1}}},
+        // The second of two adjacent markers is judged on its own: no value follows it to a marker.
+        RuleCase{"AdjacentMarkersWhereTheSecondEnds",
+                 {mr("A", 1600, {100, -999, 200, -999, -999, 300}), mr("B", 1600, {400, 999})},
+                 {{"A", 1600, {1, 0, 2}}, {"B", 1600, {4}}},
+                 {{Mended::MissingRing, 1, 1}}},
+        // In hundredths the marker 999 stands for no value, never 9.99.
+        RuleCase{"NineNineNineInsideAHundredthsSeries",
+                 {mr("A", 1600, {100, 999, 200, 200, 200, 200, 200, 200, 200, 200}), mr("A", 1610, {300, 999})},
+                 {{"A", 1600, {1, 0, 2, 2, 2, 2, 2, 2, 2, 2, 3}}},
+                 {{Mended::MissingRing, 1, 1}}},
+        // Years are told in year order, the lines they came from are not.
+        RuleCase{"FirstLineOfAMissingRingIsTheEarliestInTheFile",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1620, {300, -999, 300, 300, 300, 300, 300, 300, 300, 300}),
+                  mr("A", 1630, run(400, 10, 0)), mr("A", 1610, {200, -999, 200, 200, 200, 200, 200, 200, 200, 200}),
+                  mr("A", 1640, {500, 999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     for (float x : {2.0f, 3.0f}) {
+                       v.push_back(x);
+                       v.push_back(0);
+                       v.insert(v.end(), 8, x);
+                     }
+                     v.insert(v.end(), 10, 4.0f);
+                     v.push_back(5);
+                     return v;
+                   }()}},
+                 {{Mended::MissingRing, 2, 2}, {Mended::OutOfOrder, 2, 2}}},
         RuleCase{"NoSeriesStartsWithMissingRings",
                  {mr("A", 1600, {-999, -999, 100, 200, 300, 400, 500, 600, 700, 800}), mr("A", 1610, {900, 999})},
                  {{"A", 1602, ones_to(9)}},
@@ -193,6 +224,12 @@ INSTANTIATE_TEST_SUITE_P(AnotherIdentifier, MeasurementRules,
                                                     {mr("AB1", 1600, run(100, 10, 100)), mr("ab1", 1610, {1100, 999})},
                                                     {{"AB1", 1600, ones_to(11)}},
                                                     {}},
+                                           // The marker's look at the next line takes the same rule.
+                                           RuleCase{"LetterCaseAtTheNextYearAfterAMarkerGoesOn",
+                                                    {mr("AB1", 1600, {100, 200, 300, 400, 500, 600, 700, 800, 900, -999}),
+                                                     mr("ab1", 1610, {1100, 999})},
+                                                    {{"AB1", 1600, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 11}}},
+                                                    {{Mended::MissingRing, 1, 1}}},
                                            RuleCase{"LetterCaseElsewhereIsAnotherSeries",
                                                     {mr("AB1", 1600, run(100, 10, 100)), mr("ab1", 1630, {1100, 999})},
                                                     {{"AB1", 1600, ones_to(10)}, {"ab1", 1630, {11}}},
@@ -230,6 +267,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {mr("A", 1596, {100, 200, 300, 400, 999}), mr("B", 1600, {500, 999})},
                  {{"A", 1596, {1, 2, 3, 4}}, {"B", 1600, {5}}},
                  {}},
+        // The eleventh field of a full decade is no field of the line.
+        RuleCase{"MarkerAfterAFullDecadeIsNotRead",
+                 {mr("A", 1600, {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 999}),
+                  mr("A", 1610, run(200, 9, 0)) + "  2.00   999", mr("A", 1620, {300, 999})},
+                 {{"A", 1600, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3}}},
+                 {}},
         RuleCase{"EarlierLineFillsTheGap",
                  {mr("A", 1600, run(100, 10, 0)), mr("A", 1620, run(300, 10, 0)), mr("A", 1610, run(200, 10, 0)),
                   mr("A", 1630, {999})},
@@ -248,10 +291,65 @@ INSTANTIATE_TEST_SUITE_P(
                      return v;
                    }()}},
                  {{Mended::OutOfOrder, 1, 2}}},
+        // The marker of a line placed before the series' end is judged at that end.
+        RuleCase{"MarkerOnAnEarlierLineGoesOnWhereTheSeriesEnds",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1620, run(300, 10, 0)),
+                  mr("A", 1610, {100, 100, -999, 200, 200, 200, 200, 200, 200, 200}), mr("A", 1630, {400, -9999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 0.1f);
+                     v.insert(v.end(), {0.1f, 0.1f, 0, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f});
+                     v.insert(v.end(), 10, 0.3f);
+                     v.push_back(0.4f);
+                     return v;
+                   }()}},
+                 {{Mended::MissingRing, 1, 3}, {Mended::OutOfOrder, 2, 2}}},
         RuleCase{"YearsThatHoldValuesKeepThem",
                  {mr("A", 1600, run(100, 10, 0)), mr("A", 1600, run(900, 10, 0)), mr("A", 1610, {999})},
                  {{"A", 1600, std::vector<float>(10, 1.0f)}},
                  {{Mended::OutOfOrder, 1, 2}}},
+        RuleCase{"LineExactlyTheGapAheadIsPlaced",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1710, {200, 999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.insert(v.end(), 100, 0.0f);
+                     v.push_back(2);
+                     return v;
+                   }()}},
+                 {{Mended::OutOfOrder, 1, 2}}},
+        RuleCase{"LineExactlyTheGapBeforeIsPlaced",
+                 {mr("A", 1710, run(200, 10, 0)), mr("A", 1600, run(100, 10, 0)), mr("A", 1720, {999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.insert(v.end(), 100, 0.0f);
+                     v.insert(v.end(), 10, 2.0f);
+                     return v;
+                   }()}},
+                 {{Mended::OutOfOrder, 1, 2}}},
+        // An earlier line that brings the series to exactly the capacity.
+        RuleCase{"ExtendingBackToTheCapacity",
+                 [] {
+                   std::vector<std::string> file{mr("A", 1014, run(100, 6, 0))};
+                   for (int year = 1020; year <= 5090; year += 10) file.push_back(mr("A", year, run(100, 10, 0)));
+                   file.push_back(mr("A", 1004, run(200, 6, 0)));
+                   file.push_back(mr("A", 5100, {999}));
+                   return file;
+                 }(),
+                 {{"A", 1004, [] {
+                     std::vector<float> v(6, 2.0f);
+                     v.insert(v.end(), 4, 0.0f);
+                     v.insert(v.end(), kMaxValues - 10, 1.0f);
+                     return v;
+                   }()}},
+                 {{Mended::OutOfOrder, 1, 410}}},
+        RuleCase{"LinesFarAheadAreSkippedAndCounted",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1810, run(900, 10, 0)), mr("A", 1820, run(900, 10, 0)),
+                  mr("A", 1610, {200, 999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.push_back(2);
+                     return v;
+                   }()}},
+                 {{Mended::SkippedLine, 2, 2}}},
         RuleCase{"LineFarAheadIsSkipped",
                  {mr("A", 1600, run(100, 10, 0)), mr("A", 1810, run(900, 10, 0)), mr("A", 1610, {200, 999})},
                  {{"A", 1600, [] {
@@ -269,6 +367,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {"AB\t     1600   100   200", "AB      1610   999"},
                  {{"AB", 1600, std::vector<float>{1, 2, 0, 0, 0, 0, 0, 0, 0, 0}}},
                  {}},
+        // Whatever the identifier's length, the year stands in its own columns.
+        RuleCase{"TabAfterASixCharacterIdentifier",
+                 {mr("ABC001", 1600, run(100, 10, 0)), "ABC001\t1610" + mr("", 0, run(200, 10, 0)).substr(12),
+                  mr("ABC001", 1620, run(300, 10, 0)), mr("ABC001", 1630, {999})},
+                 {{"ABC001", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.insert(v.end(), 10, 2.0f);
+                     v.insert(v.end(), 10, 3.0f);
+                     return v;
+                   }()}},
+                 {}},
+        RuleCase{"TabAfterAnEightCharacterIdentifier",
+                 {mr("ABCDEFGH", 1608, {100, 200}), "ABCDEFGH\t1610   300   999"},
+                 {{"ABCDEFGH", 1608, {1, 2, 3}}},
+                 {}},
         RuleCase{"TextAfterTheFieldsALineTakes",
                  {mr("A", 1608, {100, 200}) + "  n/a  n/a", mr("A", 1610, {300, 999})},
                  {{"A", 1608, {1, 2, 3}}},
@@ -282,6 +395,16 @@ INSTANTIATE_TEST_SUITE_P(
                      return v;
                    }()}},
                  {{Mended::OutOfOrder, 1, 3}, {Mended::SkippedLine, 1, 2}}},
+        RuleCase{"UnreadableLinesInsideASeriesAreCounted",
+                 {mr("A", 1600, run(100, 10, 0)), mr("A", 1610, {100}) + "   NaN", mr("A", 1610, {100}) + "   NaN",
+                  mr("A", 1620, {300, 999})},
+                 {{"A", 1600, [] {
+                     std::vector<float> v(10, 1.0f);
+                     v.insert(v.end(), 10, 0.0f);
+                     v.push_back(3);
+                     return v;
+                   }()}},
+                 {{Mended::OutOfOrder, 1, 4}, {Mended::SkippedLine, 2, 2}}},
         // Text between two series belongs to neither.
         RuleCase{"TextBetweenSeries",
                  {mr("A", 1600, {100, 999}), "# a note on the next series", mr("B", 1600, {200, 999})},
