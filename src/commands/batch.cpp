@@ -230,8 +230,20 @@ class Batch {
       fail(row, std::string("cannot start a run: ") + std::strerror(errno));
       return;
     }
+    // Until it runs the program, a child would take a stop signal with this
+    // process's handler and lose it: the signal waits, blocked, for the
+    // child's own default.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int sig : kStopSignals) sigaddset(&stops, sig);
+    ::sigprocmask(SIG_BLOCK, &stops, &before);
     const pid_t pid = ::fork();
     if (pid == 0) {
+      for (int sig : kStopSignals) {
+        struct sigaction now {};
+        ::sigaction(sig, nullptr, &now);
+        if (now.sa_handler == note_stop) ::signal(sig, SIG_DFL);  // one ignored at start stays so
+      }
       const int null_fd = ::open("/dev/null", O_RDWR);
       ::dup2(null_fd, STDIN_FILENO);
       ::dup2(null_fd, STDOUT_FILENO);
@@ -245,6 +257,7 @@ class Batch {
       [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, why, std::strlen(why));
       ::_exit(1);
     }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     ::close(pipe_fds[1]);
     if (pid < 0) {
       ::close(pipe_fds[0]);

@@ -271,11 +271,13 @@ TEST(Batch, InterruptedItLeavesOnlyWholeFiles) {
 // through batch, which ends them cleanly and exits with 143.
 TEST(Batch, SigtermToBatchAloneStopsTheRunsGoingOn) {
   Folder f;
-  write_file(f.path() / "seed.rwl", measurement_file(400, 1000, 900, 11));
+  // Long runs, so that one is surely going on when the signal comes; the
+  // inputs are links to one file.
+  write_file(f.path() / "seed.rwl", measurement_file(600, 1000, 2000, 11));
   std::vector<std::string> args = {VELMAR_BINARY, "batch", "--out-dir", "out", "--jobs", "4"};
   for (int k = 0; k < 200; ++k) {
     const std::string name = "s" + std::to_string(k) + ".rwl";
-    fs::copy_file(f.path() / "seed.rwl", f.path() / name);
+    fs::create_hard_link(f.path() / "seed.rwl", f.path() / name);
     args.push_back(name);
   }
   std::vector<char*> argv;
