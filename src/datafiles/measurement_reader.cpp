@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "datafiles/compact_reader.hpp"
 #include "datafiles/reading.hpp"
 #include "format/fields.hpp"
 #include "format/text.hpp"

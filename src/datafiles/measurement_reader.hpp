@@ -1,6 +1,7 @@
-// TRRW's reader of the measurement layout (see readers.hpp).
+// TRRW's reader of the measurement layout (see readers.hpp), and the places
+// of its series for a later pass.
 #pragma once
-#include "datafiles/readers.hpp"
+#include "datafiles/mended.hpp"
 #include "datafiles/series.hpp"
 #include "files/lines.hpp"
 #include "terminal/diagnostics.hpp"
@@ -9,5 +10,8 @@ namespace velmar::datafiles {
 
 void read_measurement(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values,
                       MendedTally* tally);
+
+SeriesPlace place_of(console::LineSource& file);
+void go_to_place(console::LineSource& file, const SeriesPlace& place);
 
 }  // namespace velmar::datafiles
