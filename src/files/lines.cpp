@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -158,11 +159,13 @@ bool LineFile::go_to_window(long offset) {
 }
 
 void LineFile::write_failed() {
+  // The first failure's reason is the one worth telling.
+  if (!write_failed_) write_error_ = errno;
   write_failed_ = true;
   if (shown_name_.empty()) return;
   const std::string name = std::move(shown_name_);
   shown_name_.clear();
-  throw not_written(name);
+  throw not_written(name, write_error_);
 }
 
 void LineFile::to_reading() {

@@ -107,9 +107,11 @@ class LineFile final : public LineSource, public RecordSink {
   // written, so that the next record begins a line of its own.
   void begin_line();
   // From now on the first write that fails stops the run: it throws the
-  // Failure " >> The file NAME could not be written completely". An empty
+  // Failure " >> The file NAME could not be written completely: REASON". An empty
   // name turns this off (the end of the run, which must not throw).
   void stop_on_write_failure(std::string shown_name) { shown_name_ = std::move(shown_name); }
+  // The system's reason for the first failed write (0: none failed).
+  int write_error() const { return write_error_; }
   std::optional<FileId> id() const;
   const std::string& path() const { return path_; }
   bool is_scratch() const { return path_.empty(); }
@@ -137,6 +139,7 @@ class LineFile final : public LineSource, public RecordSink {
   bool writing_ = false;
   bool read_error_ = false;
   bool write_failed_ = false;
+  int write_error_ = 0;  // errno of the first failed write
   std::string shown_name_;
   // Lone CRs at pos_ that the read-ahead has already passed (a run of CRs
   // seen to end in something other than LF): each is one empty line. They

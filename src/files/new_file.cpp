@@ -212,14 +212,14 @@ void NewFile::discard() {
 
 std::string NewFile::place(LineFile& file) {
   if (done_) return name_;
-  if (!file.sync()) throw not_written(name_);
+  if (!file.sync()) throw not_written(name_, file.write_error());
   std::string placed = temp_;  // with no free name the result stays under its temporary name
   {
     FolderLock lock(folder_of(target_));
     const std::optional<State> now = entry_state(target_);
     wait_before_placing();
     if (now && *now == expected_) {
-      if (::rename(temp_.c_str(), target_.c_str()) != 0) throw not_written(name_);
+      if (::rename(temp_.c_str(), target_.c_str()) != 0) throw not_written(name_, errno);
       placed = name_;
     } else if (!now && move_if_free(temp_, target_)) {
       placed = name_;

@@ -1,5 +1,6 @@
 // Ends of the run, thrown to main, which closes every file and exits.
 #pragma once
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -34,9 +35,17 @@ struct Failure {
   std::string message;
 };
 
-// The failure of a file that could not be written whole (a full disk).
-inline Failure not_written(const std::string& name) {
-  return Failure{" >> The file " + name + " could not be written completely"};
+// The failure of a file that could not be written whole (a full disk), with
+// the system's reason when there is one (error: an errno value, or 0).
+inline Failure not_written(const std::string& name, int error) {
+  std::string message = " >> The file " + name + " could not be written completely";
+  if (error != 0) message += std::string(": ") + std::strerror(error);
+  return Failure{message};
+}
+
+// No scratch file could be made (a full or read-only temporary folder).
+inline Failure no_scratch_file(int error) {
+  return Failure{std::string(" >> Cannot open a scratch file: ") + std::strerror(error)};
 }
 
 // A signal that ends the run arrived: exit status 128 + the signal number.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -14,16 +15,22 @@ namespace {
 
 enum class Outcome { kWritten, kNameTaken, kFailed };
 
-Outcome write_new_file(const std::string& path, const std::string& bytes) {
+struct Written {
+  Outcome outcome;
+  int error = 0;  // errno of a failure
+};
+
+Written write_new_file(const std::string& path, const std::string& bytes) {
   errno = 0;
   std::unique_ptr<console::LineFile> file = console::LineFile::create_new(path);
-  if (!file) return errno == EEXIST ? Outcome::kNameTaken : Outcome::kFailed;
+  if (!file) return errno == EEXIST ? Written{Outcome::kNameTaken} : Written{Outcome::kFailed, errno};
   file->write_raw(bytes);
-  if (file->flush()) return Outcome::kWritten;
+  if (file->flush()) return {Outcome::kWritten};
+  const int error = file->write_error();
   // Part of a table is worse than none: the file is ours, so it goes.
   file.reset();
   std::remove(path.c_str());
-  return Outcome::kFailed;
+  return {Outcome::kFailed, error};
 }
 
 template <class Writer>
@@ -36,14 +43,16 @@ bool companion(console::Console& con, const std::string& path, const SelectionSu
 }  // namespace
 
 bool write_companion_file(console::Console& con, const std::string& path, const std::string& bytes) {
-  switch (write_new_file(path, bytes)) {
+  const Written written = write_new_file(path, bytes);
+  switch (written.outcome) {
     case Outcome::kWritten: return true;
     case Outcome::kNameTaken:
       console::write(con.screen, "A", " >> " + path + " not written: a file of that name exists");
       return false;
     case Outcome::kFailed: break;
   }
-  console::write(con.screen, "A", " >> " + path + " could not be written");
+  std::string why = written.error != 0 ? std::string(": ") + std::strerror(written.error) : std::string();
+  console::write(con.screen, "A", " >> " + path + " could not be written" + why);
   return false;
 }
 

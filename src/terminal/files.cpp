@@ -88,7 +88,7 @@ void connect_scratch(Console& con, int unit) {
   u.pending.reset();
   u.file.reset();
   u.file = LineFile::scratch();
-  if (!u.file) throw Failure{" >> Cannot open a scratch file"};
+  if (!u.file) throw no_scratch_file(errno);
 }
 
 std::string strip(std::string_view s) {

@@ -1,5 +1,7 @@
 #include "terminal/reply.hpp"
 
+#include <cerrno>
+
 #include "files/signals.hpp"
 #include "files/stop.hpp"
 #include "format/fields.hpp"
@@ -30,7 +32,7 @@ LineFile& Console::file(int n) {
   Unit& u = unit(n);
   if (!u.file) {
     u.file = LineFile::scratch();
-    if (!u.file) throw Failure{" >> Cannot open a scratch file"};
+    if (!u.file) throw no_scratch_file(errno);
   }
   return *u.file;
 }

@@ -70,7 +70,7 @@ int end_run(Console& con, const Ending& ending) {
   for (auto& [number, unit] : con.units) {
     if (unit.file && !unit.file->is_scratch() && !unit.file->flush()) {
       con.screen.end_line();
-      con.screen.raw(not_written(unit.file->path()).message + "\r\n");
+      con.screen.raw(not_written(unit.file->path(), unit.file->write_error()).message + "\r\n");
       if (status == 0) status = 1;
     }
   }

@@ -119,7 +119,7 @@ TEST(Start, ScratchFileThatCannotOpenEndsWithAnError) {
   ASSERT_TRUE(WIFEXITED(rc));
   const std::string screen = read_file(f.path() / ".screen");
   EXPECT_EQ(WEXITSTATUS(rc), 1) << screen;
-  EXPECT_NE(screen.find(" >> Cannot open a scratch file\r\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" >> Cannot open a scratch file: Too many open files\r\n"), std::string::npos) << screen;
 }
 
 TEST(LogName, TakenNamesAdvanceTheLastLetterAndStayUntouched) {

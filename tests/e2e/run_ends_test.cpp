@@ -298,13 +298,14 @@ TEST_P(SizeLimit, FirstFailedWriteStopsTheRunAndLeavesNothingPartial) {
   run.type(kLongRun);
   run.close_keyboard();
   const int status = run.finish();
-  const std::string message = std::string(" >> The file ") + c.failing + " could not be written completely\r\n";
+  const std::string failure = std::string("The file ") + c.failing + " could not be written completely: File too large";
+  const std::string message = " >> " + failure + "\r\n";
   EXPECT_EQ(status, 1) << run.screen();
   EXPECT_TRUE(ends_with(run.screen(), message)) << run.screen().substr(run.screen().size() - 300);
   EXPECT_EQ(run.screen().find("Percent of series retained"), std::string::npos) << "no statistics of a partial file";
   EXPECT_EQ(names_in(f.path()), (std::set<std::string>{"long.rwl", "ORV.INI", "sel.LOG"}));
   if (std::string(c.failing) == "sel.cmp") {
-    EXPECT_EQ(last_line(read_file(f.path() / "sel.LOG")), log_line("The file sel.cmp could not be written completely"));
+    EXPECT_EQ(last_line(read_file(f.path() / "sel.LOG")), log_line(failure));
   }
 }
 

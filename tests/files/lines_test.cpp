@@ -313,7 +313,7 @@ TEST(LineFile, FailedWriteStopsTheRunOnce) {
   }
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(message, " >> The file SEL.CMP could not be written completely");
+  EXPECT_EQ(message, " >> The file SEL.CMP could not be written completely: File too large");
   EXPECT_LT(written, 100);  // at the first write that failed, not at the end
   EXPECT_FALSE(second_stop);
   EXPECT_FALSE(f->flush());

@@ -86,10 +86,9 @@ TEST_F(CompanionFiles, AnExistingFileIsNeverReplaced) {
 
 TEST_F(CompanionFiles, AMissingFolderGivesOneLineEachAndNoPictureLine) {
   const std::string in_nowhere = (dir_ / "no such folder" / "run.LOG").string();
-  EXPECT_EQ(write(in_nowhere), ">> " + in_nowhere + ".depth.csv could not be written\r\n>> " + in_nowhere +
-                                   ".series.csv could not be written\r\n>> " + in_nowhere +
-                                   ".series.svg could not be written\r\n>> " + in_nowhere +
-                                   ".svg could not be written\r\n");
+  const std::string why = " could not be written: No such file or directory\r\n";
+  EXPECT_EQ(write(in_nowhere), ">> " + in_nowhere + ".depth.csv" + why + ">> " + in_nowhere + ".series.csv" + why +
+                                   ">> " + in_nowhere + ".series.svg" + why + ">> " + in_nowhere + ".svg" + why);
 }
 
 // A full disk, as a file-size limit gives it in a child: the picture is
@@ -102,8 +101,8 @@ TEST_F(CompanionFiles, AWriteThatFailsLeavesNothingUnderTheName) {
     const rlimit small{400, 400};
     ::setrlimit(RLIMIT_FSIZE, &small);
     const std::string screen = write(log());
-    std::_Exit(screen == ">> " + log() + ".series.svg could not be written\r\n>> " + log() +
-                             ".svg could not be written\r\n"
+    std::_Exit(screen == ">> " + log() + ".series.svg could not be written: File too large\r\n>> " + log() +
+                             ".svg could not be written: File too large\r\n"
                    ? 0
                    : 1);
   }

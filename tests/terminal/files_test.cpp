@@ -376,7 +376,7 @@ TEST_F(Openfl, ScratchFileThatCannotOpenIsAnErrorReportNotAStop) {
     }
     EXPECT_FALSE(stopped) << way;
     EXPECT_TRUE(failed) << way;
-    EXPECT_EQ(message, " >> Cannot open a scratch file") << way;
+    EXPECT_EQ(message, " >> Cannot open a scratch file: Too many open files") << way;
   }
 }
 

@@ -63,7 +63,9 @@ TEST_F(RunEndTest, ALastFlushThatFailsIsNoSuccess) {
   con.unit(3).file = LineFile::adopt(fd, "full.LOG");
   write(*con.unit(3).file, "A", "held back until the end");
   EXPECT_EQ(end_run(con, Ending{}), 1);
-  EXPECT_NE(screen().find(" >> The file full.LOG could not be written completely\r\n"), std::string::npos) << screen();
+  EXPECT_NE(screen().find(" >> The file full.LOG could not be written completely: No space left on device\r\n"),
+            std::string::npos)
+      << screen();
   EXPECT_TRUE(con.units.empty());
 }
 
