@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "files/free_name.hpp"
 #include "files/stop.hpp"
+#include "files/test_seams.hpp"
 
 namespace velmar::console {
 
@@ -62,12 +64,21 @@ class FolderLock {
   int fd_;
 };
 
-// The tests widen the window between the look and the rename.
-void wait_before_placing() {
-#ifdef VELMAR_TEST_SEAMS
-  if (const char* ms = std::getenv("VELMAR_TEST_PLACING_DELAY_MS"))
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
-#endif
+// A file some live run holds locked: its placeholder, or its result until
+// that run has ended.
+bool held_by_a_live_run(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+// Placed results stay locked until the process ends (closing a descriptor
+// never releases them early): another run never takes one for a finished file.
+void hold_until_exit(int fd) {
+  static std::vector<int> held;
+  held.push_back(fd);
 }
 
 // Moves `from` to `to` only when `to` does not exist: no file is ever
@@ -169,6 +180,9 @@ std::unique_ptr<NewFile> NewFile::replace(const std::string& name, std::unique_p
   remove_leftovers(target, false);
   std::unique_ptr<NewFile> nf(new NewFile(name, target));
   nf->expected_ = *state_of(st);
+  // Another run's file, not yet its result to keep: the user could not
+  // have agreed to replace it, so this run's result takes a free name.
+  nf->held_by_another_run_ = held_by_a_live_run(target);
   return open_temporary(std::move(nf), st.st_mode & 07777, file);
 }
 
@@ -181,6 +195,7 @@ std::unique_ptr<NewFile> NewFile::open_temporary(std::unique_ptr<NewFile> nf, un
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
   lock_waiting(fd);  // held as long as the run has the file open
+  nf->lock_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   nf->temp_ = pattern;
   ::fchmod(fd, static_cast<mode_t>(mode));
   file = LineFile::adopt(fd, nf->temp_);
@@ -207,6 +222,8 @@ void NewFile::discard() {
   }
   if (placeholder_fd_ >= 0) ::close(placeholder_fd_);
   placeholder_fd_ = -1;
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
   errno = saved;
 }
 
@@ -217,8 +234,8 @@ std::string NewFile::place(LineFile& file) {
   {
     FolderLock lock(folder_of(target_));
     const std::optional<State> now = entry_state(target_);
-    wait_before_placing();
-    if (now && *now == expected_) {
+    test_delay("VELMAR_TEST_PLACING_DELAY_MS");
+    if (now && *now == expected_ && !held_by_another_run_) {
       if (::rename(temp_.c_str(), target_.c_str()) != 0) throw not_written(name_, errno);
       placed = name_;
     } else if (!now && move_if_free(temp_, target_)) {
@@ -239,6 +256,8 @@ std::string NewFile::place(LineFile& file) {
   done_ = true;
   if (placeholder_fd_ >= 0) ::close(placeholder_fd_);
   placeholder_fd_ = -1;
+  if (lock_fd_ >= 0) hold_until_exit(lock_fd_);
+  lock_fd_ = -1;
   return placed;
 }
 

@@ -8,8 +8,10 @@
 // placeholder for as long as it lives, and every look at what a name holds
 // is made in one step with the rename or removal that follows it (under a
 // lock on the folder), so no run ever places over or removes another run's
-// file. What a killed run left (its temporary, its placeholder) is known by
-// its name and by its lock, which no live run holds, and goes.
+// file. A run's placed result stays locked until the run ends; a file to be
+// replaced that a live run holds is left to it, and the result takes the
+// next free name. What a killed run left (its temporary, its placeholder) is
+// known by its name and by its lock, which no live run holds, and goes.
 #pragma once
 #include <memory>
 #include <string>
@@ -66,7 +68,9 @@ class NewFile {
   std::string temp_;
   State expected_;  // what the target holds now
   bool placeholder_ = false;
-  int placeholder_fd_ = -1;  // open, and locked, while the placeholder is ours
+  int placeholder_fd_ = -1;           // open, and locked, while the placeholder is ours
+  int lock_fd_ = -1;                  // the temporary's lock, kept past its closing
+  bool held_by_another_run_ = false;  // the file to be replaced is a live run's
   bool done_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "files/signals.hpp"
 #include "files/stop.hpp"
+#include "files/test_seams.hpp"
 
 namespace velmar::console {
 
@@ -84,6 +85,7 @@ int end_run(Console& con, const Ending& ending) {
   else if (con.screen.coloured())
     con.screen.raw("\x1b[0m");
   con.screen.flush();
+  test_delay("VELMAR_TEST_ENDED_DELAY_MS");  // every file closed, the process still there
   return status;
 }
 

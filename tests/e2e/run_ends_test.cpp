@@ -435,9 +435,10 @@ TEST(OneName, ReadmeExampleTwiceKeepsTheFirstResultWhole) {
                                    "ca533sel.LOG.svg", "ca533sel.LOH"}));
 }
 
-// The first run waits at the menu while a second one, given the same name,
-// finishes: the name holds the second run's whole result, and the first
-// keeps its own under the next free name and says so.
+// The first run waits at the menu while a second one, given the same name
+// and told to overwrite it, finishes: a live run's placeholder is never
+// replaced, so the second run's whole result takes the next free name and
+// its log says so; the first run then takes the name it holds.
 TEST(OneName, TwoRunsNeverMix) {
   Folder f;
   f.copy_in(test_data("ca533.rwl"));
@@ -451,19 +452,20 @@ TEST(OneName, TwoRunsNeverMix) {
   second.type(through_files("ca533.rwl", "sel.cmp") + "\n\n\n\n");  // yes to overwrite, then defaults
   EXPECT_EQ(second.finish(), 0) << second.screen();
   EXPECT_NE(second.screen().find("Cannot open new file sel.cmp"), std::string::npos);
-  EXPECT_EQ(read_file(f.path() / "sel.cmp"), expected);
+  const std::string note = ">> sel.cmp was taken by another file during the run; the new file is sel.cmq";
+  EXPECT_NE(
+      second.screen().find("\r\n" + note + "\r\nSample depth picture: sel.LOH.svg\r\nSee LOG file for info on run\r\n"),
+      std::string::npos)
+      << second.screen();
+  EXPECT_EQ(last_line(read_file(f.path() / "sel.LOH")), note);
+  EXPECT_EQ(read_file(f.path() / "sel.cmq"), expected);
+  EXPECT_EQ(read_file(f.path() / "sel.cmp"), "") << "still the first run's placeholder";
 
   first.type("\n\n\n");
   EXPECT_EQ(first.finish(), 0) << first.screen();
-  const std::string note = ">> sel.cmp was taken by another file during the run; the new file is sel.cmq";
-  EXPECT_NE(
-      first.screen().find("\r\n" + note + "\r\nSample depth picture: sel.LOG.svg\r\nSee LOG file for info on run\r\n"),
-      std::string::npos)
-      << first.screen();
-  EXPECT_EQ(last_line(read_file(f.path() / "sel.LOG")), note);
-  EXPECT_EQ(read_file(f.path() / "sel.cmq"), expected);
   EXPECT_EQ(read_file(f.path() / "sel.cmp"), expected);
-  EXPECT_EQ(read_file(f.path() / "sel.LOH").find("was taken"), std::string::npos);
+  EXPECT_EQ(read_file(f.path() / "sel.cmq"), expected);
+  EXPECT_EQ(read_file(f.path() / "sel.LOG").find("was taken"), std::string::npos);
   EXPECT_EQ(names_in(f.path()),
             (std::set<std::string>{"ca533.rwl", "ORV.INI", "sel.cmp", "sel.cmq", "sel.LOG", "sel.LOG.depth.csv",
                                    "sel.LOG.json", "sel.LOG.series.csv", "sel.LOG.series.svg", "sel.LOG.svg", "sel.LOH",
@@ -501,6 +503,36 @@ TEST(OneName, RunsPlacingAtOnceBothKeepTheirResultsWhole) {
   EXPECT_EQ(read_file(f.path() / "sel.cmp"), expected);
   EXPECT_EQ(read_file(f.path() / "sel.cmq"), expected);
   EXPECT_EQ(names_in(f.path()).size(), 16u);  // both results and logs, ten companions, data, ORV.INI
+}
+
+// `select ... --overwrite` run while another run, given the same name, has
+// placed its result and closed its files but not yet ended: the other run's
+// file is not one to replace, so the select run's result takes the next free
+// name.
+TEST(OneName, OverwritingNeverTakesTheResultOfARunStillGoing) {
+  Folder f, alone;
+  f.copy_in(test_data("ca533.rwl"));
+  alone.copy_in(test_data("ca533.rwl"));
+  const std::string select = "select ca533.rwl -o sel.cmp --overwrite --target 10 --log x.LOG --quiet";
+  auto run_select = [&select](const Folder& in) {
+    const std::string cmd =
+        "cd '" + in.path().string() + "' && HOME=. timeout 60 '" VELMAR_BINARY "' " + select + " </dev/null";
+    return std::system(cmd.c_str());
+  };
+  ASSERT_EQ(run_select(alone), 0);
+  Child::Options lingering;
+  lingering.environment = {{"VELMAR_TEST_ENDED_DELAY_MS", "2000"}};
+  Child going(f.path(), lingering);
+  going.type(through_files("ca533.rwl", "sel.cmp") + "\n\n\n");
+  ASSERT_TRUE(going.wait_for("See LOG file for info on run")) << going.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the delay at the very end
+
+  EXPECT_EQ(run_select(f), 0);
+  EXPECT_EQ(going.finish(), 0) << going.screen();
+  EXPECT_EQ(read_file(f.path() / "sel.cmp"), read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
+  EXPECT_EQ(read_file(f.path() / "sel.cmq"), read_file(alone.path() / "sel.cmp"));
+  EXPECT_EQ(last_line(read_file(f.path() / "x.LOG")),
+            ">> sel.cmp was taken by another file during the run; the new file is sel.cmq");
 }
 
 // A run killed outright (nothing can be cleaned then) leaves its temporary
