@@ -1,6 +1,9 @@
 # Replays a reader's corpus in digest mode and compares the digests with the
 # committed baseline; with -DREGENERATE=ON it writes the baseline instead.
 # cmake -DREPLAY=<replay program> -DCORPUS=<folder> -DBASELINE=<file> [-DREGENERATE=ON] -P compare_digests.cmake
+
+# Under -P no project sets the policies: IN_LIST needs this one.
+cmake_policy(SET CMP0057 NEW)
 execute_process(COMMAND ${REPLAY} --digest ${CORPUS} OUTPUT_VARIABLE got RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${REPLAY} --digest ${CORPUS} failed: ${rc}")

@@ -203,7 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {mr("A", 1600, {100, 200, 999}), mr("B", 1600, {300, -9999})},
                  {{"A", 1600, {1, 2}}, {"B", 1600, {0.3f}}},
                  {}},
-        RuleCase{"MinusNineNineNineNineAtTheEnd", {mr("A", 1600, {1234, -9999})}, {{"A", 1600, {1.234f}}}, {}}),
+        RuleCase{"MinusNineNineNineNineAtTheEnd", {mr("A", 1600, {1234, -9999})}, {{"A", 1600, {1.234f}}}, {}},
+        // A marker is no value between markers: the -9999 ends A, the 999 after it is ignored.
+        RuleCase{"NineNineNineRightAfterMinusNineNineNineNine",
+                 {mr("A", 1600, {100, -9999, 999}), mr("B", 1600, {300, 999})},
+                 {{"A", 1600, {0.1f}}, {"B", 1600, {3}}},
+                 {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(AnotherIdentifier, MeasurementRules,

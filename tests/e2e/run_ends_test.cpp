@@ -4,6 +4,7 @@
 // faults: signals to the running program, a file-size limit, FIFOs, names
 // that lead to the run's own inputs, and two runs on one name.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -188,6 +189,50 @@ INSTANTIATE_TEST_SUITE_P(AtEachMoment, Signals,
                                            SignalCase{"XcpuAtAPrompt", SIGXCPU, Moment::AtAPrompt, false},
                                            SignalCase{"VtalrmInTheCopyPass", SIGVTALRM, Moment::InTheCopyPass, false}),
                          [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+
+// A signal once the new file is being given its name: the log already says
+// the run succeeded, so the run finishes as though none had come.
+struct PlacingCase {
+  const char* name;
+  int signal;
+};
+
+class SignalWhilePlacing : public ::testing::TestWithParam<PlacingCase> {};
+
+// True while some process holds the folder's lock, as a run does while it
+// gives the new file its name.
+bool folder_locked(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (fd >= 0) ::close(fd);
+  return locked;
+}
+
+TEST_P(SignalWhilePlacing, LetsTheRunFinish) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  Child::Options slow;
+  slow.environment = {{"VELMAR_TEST_PLACING_DELAY_MS", "1000"}};
+  Child run(f.path(), slow);
+  run.type(through_files("ca533.rwl", "ca533sel.cmp") + "\n\n\n");
+  ASSERT_TRUE(run.wait_for("None excluded automatically =>")) << run.screen();
+  // After the last prompt the run takes the folder's lock only to place the file.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool placing = false;
+  while (!(placing = folder_locked(f.path())) && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  ASSERT_TRUE(placing) << "the run never came to place its new file";
+  run.signal(GetParam().signal);
+
+  EXPECT_EQ(run.finish(), 0) << run.screen();
+  EXPECT_EQ(read_file(f.path() / "ca533sel.cmp"), read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
+  const std::string log = read_file(f.path() / "ca533sel.LOG");
+  EXPECT_EQ(log.find(">> Run ended"), std::string::npos);
+  EXPECT_EQ(log, read_file(e2e_path("expected/ca533sel/ca533sel.LOG")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhilePlacing,
+                         ::testing::Values(PlacingCase{"Term", SIGTERM}, PlacingCase{"Int", SIGINT}),
+                         [](const ::testing::TestParamInfo<PlacingCase>& p) { return std::string(p.param.name); });
 
 // The screen read through a pipe whose reader goes away (`velmar | head`,
 // a pager quit early): the run ends as at a signal, leaving nothing behind.
