@@ -177,6 +177,8 @@ void LineFile::to_reading() {
 }
 
 void LineFile::to_writing() {
+  // What was written may end the run of empty lines.
+  empty_tail_from_ = -1;
   if (!writing_) {
     // The file position is where reading stopped, not where read-ahead went.
     seek_to(pos_);
@@ -209,6 +211,7 @@ int LineFile::peek(std::size_t k) {
       }
       tail_ += got;
       stream_at_ += static_cast<long>(got);
+      bytes_read_ += got;
     }
   }
   return static_cast<unsigned char>(buf_[head_ + k]);
@@ -236,6 +239,9 @@ bool LineFile::read_line(std::string& line, EmptyLines empty) {
   signals::check();
   to_reading();
   line.clear();
+  // Where this read began, should it find only empty lines to the end.
+  const bool skipping_from_line_start = empty == EmptyLines::Skip && lone_crs_ == 0;
+  const long began = pos_, began_line = line_no_;
   for (;;) {
     if (lone_crs_ > 0) {
       if (empty == EmptyLines::Keep) {
@@ -249,7 +255,21 @@ bool LineFile::read_line(std::string& line, EmptyLines empty) {
       last_start_ = pos_ - 1;
       lone_crs_ = 0;
     }
-    if (peek(0) < 0) return false;
+    if (empty == EmptyLines::Skip && lone_crs_ == 0 && pos_ == empty_tail_from_) {
+      // Only empty lines from here to the end, as an earlier pass found.
+      line_no_ += empty_tail_end_.line - empty_tail_line_;
+      if (!go_to_window(empty_tail_end_.offset)) seek_to(empty_tail_end_.offset);
+      last_start_ = empty_tail_end_.last_start;
+    }
+    if (peek(0) < 0) {
+      if (skipping_from_line_start && !read_error_ && pos_ > began &&
+          (empty_tail_from_ < 0 || began < empty_tail_from_)) {
+        empty_tail_from_ = began;
+        empty_tail_line_ = began_line;
+        empty_tail_end_ = {pos_, last_start_, line_no_};
+      }
+      return false;
+    }
     if (empty == EmptyLines::Skip) {
       std::size_t n = 0;
       while (head_ + n < tail_ && buf_[head_ + n] == '\n') ++n;

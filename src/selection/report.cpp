@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "files/stop.hpp"
 #include "format/fields.hpp"
@@ -19,6 +20,16 @@ using console::cols;
 // Past the table a report may go on for millions of rows: the first few
 // are named, the rest counted.
 constexpr int kSkipWarnings = 10;
+
+// One cap for every kind of row that is skipped aloud.
+struct SkipWarnings {
+  int seen = 0;
+  // Counts the row and says whether it is still among those named.
+  bool name_next() { return seen++ < kSkipWarnings; }
+  bool full() const { return seen >= kSkipWarnings; }
+  std::string more() const { return std::to_string(seen - kSkipWarnings); }
+  bool any_more() const { return seen > kSkipWarnings; }
+};
 
 // The fields `5X, A, 2I5, I7, 16X, F6.0, 30X, F5.0` of a table line.
 std::optional<SeriesRow> series_fields(const std::string& line) {
@@ -59,16 +70,19 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
   if (!found && file.read_failed())
     throw console::Failure{" >> Input error in MERIDAX output file " + console::trimmed(name)};
 
-  int skipped = 0;
+  SkipWarnings beyond_rows;
+  SkipWarnings unreadable_rows;
   while (found && file.read_line(line)) {
     ++r.lines_read;
     line = console::fixed(line, 132);
     auto seq = console::read_int(cols(line, 1, 4));
     if (!seq || *seq <= 0) continue;
     const bool beyond = *seq > kMaxSeries || r.series == kMaxSeries;
-    if (*seq != r.series + 1 && !(beyond && skipped >= kSkipWarnings))
-      console::write(con.screen, "' >> MERIDAX read, count', 2I5", *seq, r.series);
     auto fields = series_fields(line);
+    // A row out of step is named before it is read; one that cannot be read
+    // is capped as well, or a report of unreadable rows floods the screen.
+    if (*seq != r.series + 1 && !(beyond && beyond_rows.full()) && (fields || unreadable_rows.name_next()))
+      console::write(con.screen, "' >> MERIDAX read, count', 2I5", *seq, r.series);
     if (!fields) continue;
     // The total line ends the table whatever its number (a full table of
     // 600 numbers it 601); it has a row to keep its fields only within 600.
@@ -78,10 +92,9 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
     }
     // The series table has 600 rows: a series beyond them is skipped, said aloud.
     if (beyond) {
-      if (skipped < kSkipWarnings)
+      if (beyond_rows.name_next())
         console::write(con.screen, "' >> MERIDAX series', I5, ' is beyond the', I4, ' series of the program; skipped'",
                        *seq, kMaxSeries);
-      ++skipped;
       continue;
     }
     rows[*seq] = *fields;
@@ -93,10 +106,13 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
     r.last = std::max(r.last, fields->last);
   }
 
-  if (skipped > kSkipWarnings)
+  if (beyond_rows.any_more())
     console::write(con.screen,
                    "' >> ', A, ' more MERIDAX series beyond the', I4, ' series of the program were skipped'",
-                   std::to_string(skipped - kSkipWarnings), kMaxSeries);
+                   beyond_rows.more(), kMaxSeries);
+  if (unreadable_rows.any_more())
+    console::write(con.screen, "' >> ', A, ' more MERIDAX rows that could not be read were skipped'",
+                   unreadable_rows.more());
   console::close_unit(con, unit);
   console::write(con.screen, "I8, ' lines read from MERIDAX output'", r.lines_read);
   return r;

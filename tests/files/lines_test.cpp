@@ -53,16 +53,46 @@ INSTANTIATE_TEST_SUITE_P(Files, LineEnds,
                                            EndsCase{"CrRunWithLfThenLoneCr", "\r\r\r\n\r", {"", ""}}),
                          [](const ::testing::TestParamInfo<EndsCase>& p) { return p.param.name; });
 
-// Passing over empty lines keeps every other line, at its own line number.
+// Passing over empty lines keeps every other line, at its own line number;
+// a second pass, which passes over the empty lines at the end at once, ends
+// where the first did.
 TEST_P(LineEnds, SkippingEmptyLinesKeepsTheOthersAndTheirNumbers) {
-  std::vector<std::pair<std::string, long>> want, got;
+  std::vector<std::pair<std::string, long>> want;
   for (std::size_t i = 0; i < GetParam().lines.size(); ++i)
     if (!GetParam().lines[i].empty()) want.emplace_back(GetParam().lines[i], static_cast<long>(i + 1));
   auto f = LineFile::from_text(GetParam().text);
+  for (int pass = 1; pass <= 2; ++pass) {
+    std::vector<std::pair<std::string, long>> got;
+    std::string line;
+    while (f->read_line(line, LineSource::EmptyLines::Skip)) got.emplace_back(line, f->line_number());
+    EXPECT_EQ(got, want) << pass;
+    EXPECT_EQ(f->line_number(), static_cast<long>(GetParam().lines.size())) << pass;
+    // Stepping back from the end reads the last line again.
+    f->back();
+    EXPECT_EQ(f->read_line(line), !GetParam().lines.empty()) << pass;
+    if (!GetParam().lines.empty()) {
+      EXPECT_EQ(line, GetParam().lines.back()) << pass;
+    }
+    f->rewind();
+  }
+}
+
+// Empty lines to the end are taken at once only while they are what the
+// file holds: a write among them is read.
+TEST(LineFile, EmptyLinesToTheEndWrittenOverAreRead) {
+  auto f = LineFile::from_text("a\r\n\r\n\r\n");
   std::string line;
-  while (f->read_line(line, LineSource::EmptyLines::Skip)) got.emplace_back(line, f->line_number());
-  EXPECT_EQ(got, want);
-  EXPECT_EQ(f->line_number(), static_cast<long>(GetParam().lines.size()));
+  ASSERT_TRUE(f->read_line(line, LineSource::EmptyLines::Skip));
+  const LineSource::Mark after_a = f->mark();
+  EXPECT_FALSE(f->read_line(line, LineSource::EmptyLines::Skip));
+  f->go_to(after_a);
+  f->write_raw("b");
+  f->rewind();
+  EXPECT_EQ(all_lines(*f), (std::vector<std::string>{"a", "b", ""}));
+  f->rewind();
+  ASSERT_TRUE(f->read_line(line, LineSource::EmptyLines::Skip));
+  ASSERT_TRUE(f->read_line(line, LineSource::EmptyLines::Skip));
+  EXPECT_EQ(line, "b");
 }
 
 TEST(LineFile, LineEndsAcrossTheReadAheadBoundary) {

@@ -232,6 +232,37 @@ TEST_F(SelectAndCopy, GoesStraightToTheSelectedSeriesAndReadsThemAsTheScanDid) {
   EXPECT_FLOAT_EQ(v[2], 2.0f);
 }
 
+// A tail of empty lines after the last series is read by the scan and not
+// again by the pass, whether that series ends with a marker (whose look for
+// a next line goes to the end) or with the file.
+TEST_F(SelectAndCopy, EmptyTailAfterTheLastSeriesIsReadOnce) {
+  const std::size_t tail = 1 << 20;  // far beyond the read-ahead
+  struct Case {
+    const char* last;
+    const char* logged;
+  };
+  for (const auto& [last, logged] :
+       {Case{"C       1608   300   999\r\n", "   3  C         1608  1608     1    N    INCLUDED"},
+        Case{"C       1608   300   300\r\n", "   3  C         1608  1609     2    N    INCLUDED"}}) {
+    console::Unit& u = con_.unit(kDataUnit);
+    std::string text = "A       1600   100   200   999\r\nB       1608   200   200   999\r\n";
+    text += last;
+    for (std::size_t k = 0; k < tail / 2; ++k) text += "\r\n";
+    u.file = console::LineFile::from_text(text);
+    u.format_code = datafiles::code::Measurement;
+    ASSERT_EQ(SPNSCN(con_.screen, *u.file, read_, rows_, values_, nullptr).series, 3) << last;
+    const std::uint64_t scanned = u.file->bytes_read();
+    EXPECT_GE(scanned, text.size()) << last;
+    SelectionStatus status('_');
+    status[1] = 'X';
+    status[2] = 'X';
+    status[3] = 'N';
+    copy_pass(files(), log_, 3, rows_, status, values_);
+    EXPECT_EQ(log_tail(1)[0], logged);
+    EXPECT_LT(u.file->bytes_read() - scanned, tail / 4) << last;
+  }
+}
+
 TEST_F(SelectAndCopy, MoreSeriesThanTheTableAreIgnored) {
   auto longer = testing::example_rows();
   longer.push_back(testing::row("R6", 1700, 1709));

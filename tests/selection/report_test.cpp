@@ -171,6 +171,30 @@ TEST(Report, SkippedRowsPastTheFirstTenAreCountedInOneLine) {
   EXPECT_EQ(screen.find("611"), std::string::npos) << screen;
 }
 
+// Rows out of step whose fields cannot be read share the cap: ten named
+// as before, the rest in one count line; ten or fewer read as they always did.
+TEST(Report, UnreadableRowsPastTheFirstTenAreCountedInOneLine) {
+  const std::string bad = "  36 CAMxxx   xxxx xxxx    xxx       x       x  .xxx   x.xx   x.xx    .xxx\r\n";
+  struct Case {
+    int rows;
+    std::string tail;
+  };
+  for (const Case& c : {Case{10, ""}, Case{11, "\r\n>> 1 more MERIDAX rows that could not be read were skipped"},
+                        Case{25, "\r\n>> 15 more MERIDAX rows that could not be read were skipped"}}) {
+    std::string text = kHead;
+    for (int i = 1; i <= 34; ++i) text += series_line(i, "S" + std::to_string(i), 1600, 1700, "  .5", " .2");
+    for (int i = 0; i < c.rows; ++i) text += bad;
+    text += series_line(35, "", 1600, 1700, "  .5", " .2", "  Total or mean:");
+    Report rep(text);
+    ReportResult r = rep.run();
+    EXPECT_EQ(r.series, 34);
+    std::string screen = "Reading MERIDAX output file ";
+    for (int i = 0; i < 10; ++i) screen += "\r\n>> MERIDAX read, count   36   34";
+    screen += c.tail + "\r\n" + format_int(6 + 34 + c.rows + 1, 7) + " lines read from MERIDAX output";
+    EXPECT_EQ(rep.out.str(), screen) << c.rows;
+  }
+}
+
 TEST(Report, NoPartSevenReadsToTheEnd) {
   Report rep("just\r\nsome\r\ntext\r\n");
   ReportResult r = rep.run();
