@@ -165,6 +165,7 @@ void LineFile::write_failed() {
   if (shown_name_.empty()) return;
   const std::string name = std::move(shown_name_);
   shown_name_.clear();
+  failure_told_ = true;
   throw not_written(name, write_error_);
 }
 

@@ -113,6 +113,8 @@ class LineFile final : public LineSource, public RecordSink {
   void stop_on_write_failure(std::string shown_name) { shown_name_ = std::move(shown_name); }
   // The system's reason for the first failed write (0: none failed).
   int write_error() const { return write_error_; }
+  // The failure already ended the run with its message (not to be told twice).
+  bool failure_told() const { return failure_told_; }
   std::optional<FileId> id() const;
   // Bytes taken from the file so far: what a pass costs.
   std::uint64_t bytes_read() const { return bytes_read_; }
@@ -143,6 +145,7 @@ class LineFile final : public LineSource, public RecordSink {
   bool read_error_ = false;
   bool write_failed_ = false;
   int write_error_ = 0;  // errno of the first failed write
+  bool failure_told_ = false;
   std::string shown_name_;
   // Lone CRs at pos_ that the read-ahead has already passed (a run of CRs
   // seen to end in something other than LF): each is one empty line. They

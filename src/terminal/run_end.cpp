@@ -70,8 +70,10 @@ int end_run(Console& con, const Ending& ending) {
   // A file that could not be written whole (a full disk) is no success.
   for (auto& [number, unit] : con.units) {
     if (unit.file && !unit.file->is_scratch() && !unit.file->flush()) {
-      con.screen.end_line();
-      con.screen.raw(not_written(unit.file->path(), unit.file->write_error()).message + "\r\n");
+      if (!unit.file->failure_told()) {
+        con.screen.end_line();
+        con.screen.raw(not_written(unit.file->path(), unit.file->write_error()).message + "\r\n");
+      }
       if (status == 0) status = 1;
     }
   }

@@ -69,6 +69,29 @@ TEST_F(RunEndTest, ALastFlushThatFailsIsNoSuccess) {
   EXPECT_TRUE(con.units.empty());
 }
 
+// A failed write that ended the run has said so; the last flush, failing
+// again, does not say it twice.
+TEST_F(RunEndTest, AFailureThatEndedTheRunIsToldOnce) {
+  const int fd = ::open("/dev/full", O_RDWR);
+  ASSERT_GE(fd, 0);
+  Console& con = console("");
+  con.unit(3).file = LineFile::adopt(fd, "full.LOG");
+  con.unit(3).file->stop_on_write_failure("full.LOG");
+  std::exception_ptr end;
+  try {
+    for (int i = 0; i < 1000; ++i) write(*con.unit(3).file, "A", std::string(100, 'x'));
+    con.unit(3).file->flush();
+  } catch (const Failure&) {
+    end = std::current_exception();
+  }
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end_run(con, ending_of(end)), 1);
+  const std::string message = " >> The file full.LOG could not be written completely: No space left on device\r\n";
+  const std::size_t first = screen().find(message);
+  ASSERT_NE(first, std::string::npos) << screen();
+  EXPECT_EQ(screen().find(message, first + 1), std::string::npos) << screen();
+}
+
 TEST_F(RunEndTest, AStatusAlreadySetIsKeptWhenTheLastFlushFails) {
   const int fd = ::open("/dev/full", O_RDWR);
   ASSERT_GE(fd, 0);
