@@ -271,10 +271,12 @@ TEST(Batch, InterruptedItLeavesOnlyWholeFiles) {
 // through batch, which ends them cleanly and exits with 143.
 TEST(Batch, SigtermToBatchAloneStopsTheRunsGoingOn) {
   Folder f;
-  // Long runs, so that one is surely going on when the signal comes; the
-  // inputs are links to one file.
+  // A file that never ends (read until a signal ends its run) is surely
+  // going on when the signal comes; the other inputs are links to one file.
+  fs::create_symlink("/proc/self/pagemap", f.path() / "endless.rwl");
   write_file(f.path() / "seed.rwl", measurement_file(600, 1000, 2000, 11));
-  std::vector<std::string> args = {VELMAR_BINARY, "batch", "--out-dir", "out", "--jobs", "4"};
+  std::vector<std::string> args = {VELMAR_BINARY, "batch",    "--out-dir",   "out",        "--jobs",
+                                   "4",           "--layout", "measurement", "endless.rwl"};
   for (int k = 0; k < 200; ++k) {
     const std::string name = "s" + std::to_string(k) + ".rwl";
     fs::create_hard_link(f.path() / "seed.rwl", f.path() / name);
@@ -285,6 +287,7 @@ TEST(Batch, SigtermToBatchAloneStopsTheRunsGoingOn) {
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::setpgid(0, 0);  // a group of its own, to be killed whole if it hangs
     const int null_fd = ::open("/dev/null", O_RDWR);
     ::dup2(null_fd, 0);
     ::dup2(null_fd, 1);
@@ -300,11 +303,22 @@ TEST(Batch, SigtermToBatchAloneStopsTheRunsGoingOn) {
   }
   ::kill(pid, SIGTERM);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  bool ended = false;
+  for (int i = 0; i < 2000 && !ended; ++i) {
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) ::usleep(10000);
+  }
+  if (!ended) {
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the endless run was never stopped";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 143);
   const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
-  ASSERT_EQ(rows.size(), 201u);
+  ASSERT_EQ(rows.size(), 202u);
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"endless.rwl", "not-run", "143", "stopped by SIGTERM", "", "", "", "",
+                                               "", "", "", "", "", ""}));
   int stopped = 0;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     if (rows[i][2] != "143") continue;
