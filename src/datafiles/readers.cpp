@@ -14,7 +14,6 @@ namespace velmar::datafiles {
 
 using console::col;
 using console::cols;
-using console::LASTNB;
 using console::read_int;
 using console::read_real;
 using reading::no_series;
