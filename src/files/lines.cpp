@@ -242,7 +242,7 @@ bool LineFile::read_line(std::string& line, EmptyLines empty) {
   line.clear();
   // Where this read began, should it find only empty lines to the end.
   const bool skipping_from_line_start = empty == EmptyLines::Skip && lone_crs_ == 0;
-  const long began = pos_, began_line = line_no_;
+  const long began = pos_;
   for (;;) {
     if (lone_crs_ > 0) {
       if (empty == EmptyLines::Keep) {
@@ -258,15 +258,12 @@ bool LineFile::read_line(std::string& line, EmptyLines empty) {
     }
     if (empty == EmptyLines::Skip && lone_crs_ == 0 && pos_ == empty_tail_from_) {
       // Only empty lines from here to the end, as an earlier pass found.
-      line_no_ += empty_tail_end_.line - empty_tail_line_;
-      if (!go_to_window(empty_tail_end_.offset)) seek_to(empty_tail_end_.offset);
-      last_start_ = empty_tail_end_.last_start;
+      go_to(empty_tail_end_);
     }
     if (peek(0) < 0) {
       if (skipping_from_line_start && !read_error_ && pos_ > began &&
           (empty_tail_from_ < 0 || began < empty_tail_from_)) {
         empty_tail_from_ = began;
-        empty_tail_line_ = began_line;
         empty_tail_end_ = {pos_, last_start_, line_no_};
       }
       return false;

@@ -164,12 +164,11 @@ class LineFile final : public LineSource, public RecordSink {
   std::size_t other_tail_ = 0;
   long other_start_ = 0;
   long stream_at_ = 0;  // where the stream stands in the file
-  // A run of empty lines from empty_tail_from_ (line empty_tail_line_) seen
-  // to go on to the end, and where reading stood there: a later pass that
-  // skips empty lines from its start goes straight to the end instead of
-  // reading the run again. -1: none seen since the last write.
+  // A run of empty lines from empty_tail_from_ seen to go on to the end, and
+  // where reading stood there: a later pass that skips empty lines from its
+  // start goes straight to the end instead of reading the run again. -1:
+  // none seen since the last write.
   long empty_tail_from_ = -1;
-  long empty_tail_line_ = 0;
   Mark empty_tail_end_;
   std::uint64_t bytes_read_ = 0;
 };

@@ -35,18 +35,16 @@ struct Failure {
   std::string message;
 };
 
-// The failure of a file that could not be written whole (a full disk), with
-// the system's reason when there is one (error: an errno value, or 0).
+// ": REASON", the system's reason for an errno value; nothing for 0.
+inline std::string system_reason(int error) { return error != 0 ? std::string(": ") + std::strerror(error) : ""; }
+
+// The failure of a file that could not be written whole (a full disk).
 inline Failure not_written(const std::string& name, int error) {
-  std::string message = " >> The file " + name + " could not be written completely";
-  if (error != 0) message += std::string(": ") + std::strerror(error);
-  return Failure{message};
+  return Failure{" >> The file " + name + " could not be written completely" + system_reason(error)};
 }
 
 // No scratch file could be made (a full or read-only temporary folder).
-inline Failure no_scratch_file(int error) {
-  return Failure{std::string(" >> Cannot open a scratch file: ") + std::strerror(error)};
-}
+inline Failure no_scratch_file(int error) { return Failure{" >> Cannot open a scratch file" + system_reason(error)}; }
 
 // A signal that ends the run arrived: exit status 128 + the signal number.
 struct Interrupted {

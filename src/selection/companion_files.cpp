@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <sstream>
 
 #include "files/lines.hpp"
+#include "files/stop.hpp"
 #include "format/layout.hpp"
 
 namespace velmar::selection {
@@ -51,8 +51,7 @@ bool write_companion_file(console::Console& con, const std::string& path, const 
       return false;
     case Outcome::kFailed: break;
   }
-  std::string why = written.error != 0 ? std::string(": ") + std::strerror(written.error) : std::string();
-  console::write(con.screen, "A", " >> " + path + " could not be written" + why);
+  console::write(con.screen, "A", " >> " + path + " could not be written" + console::system_reason(written.error));
   return false;
 }
 
