@@ -107,6 +107,18 @@ std::optional<double> mean_pair_correlation(const Collection& c, int from, int t
   return sum / double(pairs);
 }
 
+std::vector<std::vector<PairCorrelation>> window_pair_correlations(const Collection& c,
+                                                                   const std::vector<Window>& windows,
+                                                                   const StatisticsRules& rules) {
+  std::vector<std::vector<PairCorrelation>> out(windows.size());
+  for (std::size_t w = 0; w < windows.size(); ++w)
+    for (std::size_t i = 0; i < c.size(); ++i)
+      for (std::size_t j = i + 1; j < c.size(); ++j)
+        if (auto r = pair_correlation(c[i], c[j], windows[w].first, windows[w].last, rules.min_shared))
+          out[w].push_back({static_cast<int>(i), static_cast<int>(j), *r});
+  return out;
+}
+
 std::vector<Window> running_windows(int first, int last, const StatisticsRules& rules) {
   std::vector<Window> out;
   if (last < first) return out;
@@ -135,7 +147,13 @@ int window_of_year(const std::vector<Window>& windows, int year) {
 std::vector<std::optional<double>> running_rbar(const Collection& c, int first, int last,
                                                 const StatisticsRules& rules) {
   std::vector<Window> windows = running_windows(first, last, rules);
-  for (Window& w : windows) w.rbar = mean_pair_correlation(c, w.first, w.last, rules);
+  const std::vector<std::vector<PairCorrelation>> pairs = window_pair_correlations(c, windows, rules);
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    if (pairs[w].empty()) continue;
+    double sum = 0;
+    for (const PairCorrelation& p : pairs[w]) sum += p.r;
+    windows[w].rbar = sum / double(pairs[w].size());
+  }
   std::vector<std::optional<double>> out;
   for (int year = first; year <= last; ++year) out.push_back(windows[window_of_year(windows, year)].rbar);
   return out;

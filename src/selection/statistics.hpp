@@ -67,6 +67,20 @@ std::vector<Window> running_windows(int first, int last, const StatisticsRules& 
 // nearest, the earlier of two equally near.
 int window_of_year(const std::vector<Window>& windows, int year);
 
+// A pair of series (entries a < b of the collection) and their correlation
+// over the years they share within a window.
+struct PairCorrelation {
+  int a = 0;
+  int b = 0;
+  double r = 0;
+};
+
+// For each window, every pair that shares at least min_shared years within
+// it and varies there, in the order (a, b) ascending.
+std::vector<std::vector<PairCorrelation>> window_pair_correlations(const Collection& c,
+                                                                   const std::vector<Window>& windows,
+                                                                   const StatisticsRules& rules = {});
+
 // r-bar year by year over first..last (entry k is year first + k), each
 // year taking its window's.
 std::vector<std::optional<double>> running_rbar(const Collection& c, int first, int last,
