@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "datafiles/layouts.hpp"
+
 namespace velmar::commands {
 
 const char* const kHelpText =
@@ -33,8 +35,10 @@ const char* const kHelpText =
     "Options of select and batch:\n"
     "  -o, --output NEWFILE      the new file (select)\n"
     "  --report FILE             the crossdating report (select)\n"
-    "  --layout compact|measurement|index\n"
-    "                            the data file's layout (default: the one its\n"
+    "  --layout LAYOUT           the data file's layout: compact, measurement,\n"
+    "                            index, csv (comma, semicolon or tab between\n"
+    "                            columns), template (the archive's template\n"
+    "                            files), heidelberg or xml (default: the one its\n"
     "                            first lines show)\n"
     "  --target N                target sample depth, 1 or more (default 20)\n"
     "  --length-weight W         weight of the length ranking (default 1.0)\n"
@@ -97,10 +101,10 @@ float weight(const std::string& option, const std::string& text) {
 }
 
 char layout_code(const std::string& text) {
-  if (text == "compact") return console::code::Compact;
-  if (text == "measurement") return console::code::Measurement;
-  if (text == "index") return console::code::Index;
-  usage("--layout: '" + text + "' is not one of compact, measurement, index");
+  if (const datafiles::Layout* l = datafiles::layout_named(text)) return l->code;
+  std::string names;
+  for (const datafiles::Layout& l : datafiles::layouts()) names += (names.empty() ? "" : ", ") + std::string(l.name);
+  usage("--layout: '" + text + "' is not one of " + names);
 }
 
 // The arguments one at a time; an option's value follows it or its "=".

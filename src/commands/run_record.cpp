@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "commands/json.hpp"
+#include "datafiles/layouts.hpp"
 #include "selection/companion_files.hpp"
 #include "version.hpp"
 
@@ -25,13 +26,9 @@ std::string real(std::optional<double> v) {
 }
 
 std::string layout_name(char code) {
-  switch (code) {
-    case console::code::Compact: return "compact";
-    case console::code::Measurement:
-    case console::code::Thousandths: return "measurement";
-    case console::code::Index: return "index";
-    default: return "";
-  }
+  if (code == console::code::Thousandths) return "measurement";
+  if (const datafiles::Layout* l = datafiles::layout_of(code)) return std::string(l->name);
+  return "";
 }
 
 struct Warning {

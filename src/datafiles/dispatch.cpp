@@ -1,6 +1,7 @@
 #include "datafiles/dispatch.hpp"
 
 #include "datafiles/format_dialog.hpp"
+#include "datafiles/layouts.hpp"
 #include "datafiles/readers.hpp"
 #include "format/text.hpp"
 #include "terminal/console_diagnostics.hpp"
@@ -18,6 +19,10 @@ void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& val
     case code::Thousandths: TRRW(diag, file, rec, values, DecadeLayout::Measurement, tally); return;
     case code::Index: TRRW(diag, file, rec, values, DecadeLayout::Index); return;
     default: break;
+  }
+  if (const Layout* l = layout_of(code); l && l->parser) {
+    read_whole_file(diag, file, rec, values, tally, l->parser);
+    return;
   }
   // No reader serves this layout: ask again; this call delivers nothing.
   console::write(con.screen, "1X, A", console::kBell);

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "datafiles/layouts.hpp"
 #include "datafiles/series.hpp"
 #include "files/stop.hpp"
 #include "format/text.hpp"
@@ -38,12 +39,8 @@ constexpr char kMenuCodeList[] = {code::Compact,   code::Measurement,    code::T
 constexpr std::string_view kMenuCodes(kMenuCodeList, std::size(kMenuCodeList));
 
 std::string_view description(char code) {
-  switch (code) {
-    case code::Compact: return "Compact or Precision";
-    case code::Measurement: return "Measurements";
-    case code::Index: return "Indices or chronology";
-    default: return "Meteorological data";
-  }
+  if (code == code::Meteorological) return "Meteorological data";
+  return layout_of(code)->description;
 }
 
 // Columns 9-64 hold only digits, blanks, points, signs, tabs or commas, and
@@ -55,7 +52,7 @@ bool numeric_line(std::string_view line) {
   return true;
 }
 
-char layout_of(std::string_view line) {
+char layout_by_columns(std::string_view line) {
   auto blank_every = [&](int from, int step, int count) {
     for (int i = 0; i < count; ++i)
       if (col(line, from + step * i) != ' ') return false;
@@ -80,13 +77,16 @@ char FMTID(console::Console& con, console::LineSource& file) {
       return code::Compact;
     }
   }
+  // Layouts told by their first lines rather than by columns.
+  if (const char by_lines = recognise_by_lines(file); by_lines != code::Unknown) return by_lines;
   file.rewind();
   char code = code::Unknown;
   for (int i = 0; i < 12 && read_series_line(file, line); ++i) {
-    if (numeric_line(line)) code = layout_of(line);
+    if (numeric_line(line)) code = layout_by_columns(line);
     if (code != code::Unknown) break;
     if (cols(line, 1, 12) == "FIRE2 FORMAT") console::fatal(con, "File is FIRE2 FORMAT");
   }
+  if (code == code::Unknown && decade_lines(file)) code = code::Measurement;
   file.rewind();
   return code;
 }
@@ -122,11 +122,22 @@ char answered_layout(console::Console& con, console::LineFile& file, char propos
   file.rewind();
   if (empty) return code::NoLayout;
   const char given = con.answers->layout;
-  const char chosen = given == code::Unknown ? proposed : given;
-  if (chosen == code::Compact || chosen == code::Measurement || chosen == code::Index) return chosen;
-  if (given != code::Unknown) throw console::Failure{" >> No reader serves the layout asked for"};
-  throw console::Failure{" >> The layout of " + file.path() +
-                         " is not recognised; give --layout compact, measurement or index"};
+  const std::string read = " (layouts read: " + names_of_layouts_read() + ")";
+  if (given == code::Unknown) {
+    if (is_read(proposed)) return proposed;
+    if (const Layout* l = layout_of(proposed)) throw console::Failure{" >> " + file.path() + ": " + std::string(l->not_read)};
+    throw console::Failure{" >> The layout of " + file.path() + " is not recognised" + read + "; give --layout"};
+  }
+  const Layout* asked = layout_of(given);
+  if (asked == nullptr || !asked->not_read.empty())
+    throw console::Failure{" >> No reader serves the layout asked for" + read};
+  if (!follows_layout(file, given)) {
+    const Layout* seen = layout_of(proposed);
+    const std::string is = seen && proposed != code::Meteorological ? " (its lines are " + std::string(seen->name) + ")" : "";
+    throw console::Failure{" >> " + file.path() + " does not follow the " + std::string(asked->name) + " layout" + is +
+                           read};
+  }
+  return given;
 }
 
 }  // namespace

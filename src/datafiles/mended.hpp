@@ -37,6 +37,7 @@ struct SeriesPlace {
   console::LineSource::Mark mark;
   long marker_line = 0;  // the last marker line read before it (0: none)
   bool marker_thousandths = false;
+  long whole_series = 0;  // in a file read whole, the series' number (0: not such a file)
 };
 
 }  // namespace velmar::datafiles

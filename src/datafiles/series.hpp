@@ -28,6 +28,8 @@ struct SeriesRecord {
   std::string id = std::string(8, ' ');  // blank-padded, 8 characters
   std::int32_t first_year = 0;
   std::int32_t length = 0;  // below 1: no series was read
+  // The tree and core the file names for the series; empty: it does not say.
+  std::string tree, core;
   std::int32_t last_year() const { return first_year + length - 1; }
 };
 

@@ -1,0 +1,177 @@
+#include "datafiles/column_reader.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/stop.hpp"
+#include "format/fields.hpp"
+
+namespace velmar::datafiles {
+
+namespace {
+
+std::string_view strip(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\x1a')) s.remove_suffix(1);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+std::vector<std::string_view> cells(std::string_view row, char delimiter) {
+  std::vector<std::string_view> out;
+  for (;;) {
+    const auto at = row.find(delimiter);
+    out.push_back(strip(row.substr(0, at)));
+    if (at == std::string_view::npos) return out;
+    row.remove_prefix(at + 1);
+  }
+}
+
+bool same_word(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::optional<std::int32_t> whole_number(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  std::int32_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+// A value cell: digits with at most one point and a sign; with semicolons
+// between cells a comma is the decimal point.
+std::optional<double> number(std::string_view s, char delimiter) {
+  std::string text(s);
+  if (delimiter == ';') std::replace(text.begin(), text.end(), ',', '.');
+  if (text.empty() || text.find_first_not_of("0123456789.+-") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return std::nullopt;
+  return v;
+}
+
+[[noreturn]] void refuse(const std::string& why) { throw console::Failure{" >> The data file is not a column table: " + why}; }
+
+struct TableRules {
+  bool archive = false;          // # lines before the table, names IDENT_raw, whole numbers in hundredths
+  std::string missing = "NA";    // the archive's own word for no value
+};
+
+WholeFile parse(console::LineSource& file, const TableRules& given) {
+  TableRules rules = given;
+  std::string line;
+  // The header row: the first line that is neither empty nor a # line.
+  std::string header;
+  long lines_read = 0;
+  while (file.read_line(line)) {
+    ++lines_read;
+    std::string_view l = strip(line);
+    if (l.empty()) continue;
+    if (l.front() == '#') {
+      constexpr std::string_view kMissing = "Missing_Values:";
+      const auto at = l.find(kMissing);
+      if (at != std::string_view::npos) rules.missing = std::string(strip(l.substr(at + kMissing.size())));
+      continue;
+    }
+    header = line;
+    break;
+  }
+  if (header.empty()) refuse("it holds no header row");
+  const char delimiter = table_delimiter(header);
+  if (delimiter == 0) refuse("its header row has no tab, comma or semicolon between names");
+  const auto names = cells(header, delimiter);
+  if (!is_year_name(names[0])) refuse("its first column is not a year column");
+
+  struct Column {
+    std::map<std::int32_t, double> by_year;
+  };
+  std::vector<Column> columns(names.size() - 1);
+  long rows = 0, unreadable_rows = 0, first_unreadable = 0, bad_cells = 0, first_bad = 0;
+  bool decimals = false;
+  while (file.read_line(line)) {
+    const long at = file.line_number();
+    if (strip(line).empty()) continue;
+    ++rows;
+    const auto row = cells(line, delimiter);
+    const auto year = whole_number(row[0]);
+    if (!year) {
+      if (unreadable_rows++ == 0) first_unreadable = at;
+      continue;
+    }
+    for (std::size_t c = 1; c < row.size() && c < names.size(); ++c) {
+      const std::string_view cell = row[c];
+      if (cell.empty() || same_word(cell, "NA") || same_word(cell, "NaN") || same_word(cell, rules.missing)) continue;
+      const auto v = number(cell, delimiter);
+      if (!v) {
+        if (bad_cells++ == 0) first_bad = at;
+        continue;
+      }
+      if (cell.find_first_of(".,") != std::string_view::npos) decimals = true;
+      columns[c - 1].by_year[*year] = *v;
+    }
+  }
+  if (rows > 0 && unreadable_rows * 2 > rows) refuse("more than half of its rows have no year in the first column");
+
+  // The archive writes the measurement file's whole numbers (hundredths of
+  // a mm) or mm with decimals; a table without a single decimal is the former.
+  const double scale = rules.archive && !decimals ? 0.01 : 1.0;
+  WholeFile out;
+  long inner_gaps = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const auto& by_year = columns[c].by_year;
+    if (by_year.empty()) continue;
+    WholeSeries s;
+    std::string_view name = names[c + 1];
+    if (rules.archive && name.size() > 4 && name.substr(name.size() - 4) == "_raw") name.remove_suffix(4);
+    s.name = std::string(name);
+    s.first_year = by_year.begin()->first;
+    const std::int64_t last = by_year.rbegin()->first;
+    const std::int64_t span = last - s.first_year + 1;
+    if (span > kMaxValues) {
+      throw console::Stop{" >> Series " + s.name + " has more than " + std::to_string(kMaxValues) +
+                          " values, the capacity of the program"};
+    }
+    s.values.assign(static_cast<std::size_t>(span), 0.0f);
+    for (const auto& [year, v] : by_year) s.values[static_cast<std::size_t>(year - s.first_year)] = static_cast<float>(v * scale);
+    inner_gaps += span - static_cast<long>(by_year.size());
+    out.series.push_back(std::move(s));
+  }
+  warn_cut_names(out);
+  if (inner_gaps > 0)
+    out.warnings.push_back(">> " + std::to_string(inner_gaps) + " years without a value inside series read as 0");
+  if (unreadable_rows > 0)
+    out.warnings.push_back(">> " + std::to_string(unreadable_rows) +
+                           " rows without a year were skipped; first at line " + std::to_string(first_unreadable));
+  if (bad_cells > 0)
+    out.warnings.push_back(">> " + std::to_string(bad_cells) + " values could not be read and were left out; first at line " +
+                           std::to_string(first_bad));
+  (void)lines_read;
+  return out;
+}
+
+}  // namespace
+
+char table_delimiter(std::string_view header) {
+  for (char d : {'\t', ';', ','})
+    if (header.find(d) != std::string_view::npos) return d;
+  return 0;
+}
+
+bool is_year_name(std::string_view name) {
+  return name.empty() || same_word(name, "year") || same_word(name, "years") || same_word(name, "age_CE");
+}
+
+WholeFile parse_column_table(console::LineSource& file) { return parse(file, TableRules{}); }
+
+WholeFile parse_template(console::LineSource& file) { return parse(file, TableRules{true, "NA"}); }
+
+}  // namespace velmar::datafiles

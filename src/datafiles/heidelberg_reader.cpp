@@ -1,0 +1,218 @@
+#include "datafiles/heidelberg_reader.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/stop.hpp"
+
+namespace velmar::datafiles {
+
+namespace {
+
+std::string_view strip(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && (std::isspace(static_cast<unsigned char>(s.back())) || s.back() == '\x1a')) s.remove_suffix(1);
+  return s;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool starts_with_word(std::string_view line, std::string_view word) {
+  return line.size() >= word.size() && lower(line.substr(0, word.size())) == word;
+}
+
+std::optional<long long> integer(std::string_view s) {
+  s = strip(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  long long v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// Numbers a year takes in each kind of data block: the value first, then
+// sample counts and the counts of rising and falling series.
+std::optional<int> numbers_per_year(std::string kind) {
+  kind = lower(strip(kind));
+  if (kind.empty() || kind == "tree" || kind == "single") return 1;
+  if (kind == "halfchrono" || kind == "double") return 2;
+  if (kind == "chrono" || kind == "quad" || kind == "quadro") return 4;
+  return std::nullopt;
+}
+
+// The scale of "1/100 mm", "1/1000 mm", "mm" and the like; none is 1/100 mm.
+std::optional<double> unit_scale(std::string_view unit) {
+  std::string u = lower(strip(unit));
+  u.erase(std::remove(u.begin(), u.end(), ' '), u.end());
+  if (u.empty()) return 0.01;
+  if (u == "mm") return 1.0;
+  if (u.size() > 4 && u.starts_with("1/") && u.ends_with("mm")) {
+    const auto d = integer(std::string_view(u).substr(2, u.size() - 4));
+    if (d && *d > 0) return 1.0 / static_cast<double>(*d);
+  }
+  return std::nullopt;
+}
+
+// The numbers of one data line: text from a ';' on is a flag or comment;
+// values stand in fixed fields of `width` when the line is cut that way,
+// otherwise they are separated by blanks.
+bool data_numbers(std::string_view line, int width, std::vector<long long>& out) {
+  const auto semi = line.find(';');
+  if (semi != std::string_view::npos) line = line.substr(0, semi);
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+  if (strip(line).empty()) return true;
+  const auto w = static_cast<std::size_t>(width);
+  if (line.size() > w && line.size() % w == 0) {
+    for (std::size_t at = 0; at < line.size(); at += w) {
+      const auto v = integer(line.substr(at, w));
+      if (!v) return false;
+      out.push_back(*v);
+    }
+    return true;
+  }
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+    std::size_t end = at;
+    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
+    if (end == at) break;
+    const auto v = integer(line.substr(at, end - at));
+    if (!v) return false;
+    out.push_back(*v);
+    at = end;
+  }
+  return true;
+}
+
+struct Block {
+  std::map<std::string, std::string> keys;  // lower-case key: value
+  std::string kind;
+  std::vector<long long> numbers;
+  long header_line = 0;
+  bool bad_line = false;
+  std::string key(const char* k) const {
+    const auto it = keys.find(k);
+    return it == keys.end() ? std::string() : it->second;
+  }
+};
+
+[[noreturn]] void refuse(const std::string& why) {
+  throw console::Failure{" >> The data file is not in the Heidelberg layout: " + why};
+}
+
+}  // namespace
+
+bool is_heidelberg_header(std::string_view line) { return lower(strip(line)) == "header:"; }
+
+WholeFile parse_heidelberg(console::LineSource& file) {
+  std::vector<Block> blocks;
+  enum class In { Nothing, Header, Data } in = In::Nothing;
+  std::string line;
+  long other_lines = 0, lines = 0;
+  while (file.read_line(line)) {
+    const std::string_view l = strip(line);
+    if (l.empty()) continue;
+    ++lines;
+    if (is_heidelberg_header(l)) {
+      blocks.emplace_back();
+      blocks.back().header_line = file.line_number();
+      in = In::Header;
+      continue;
+    }
+    if (in != In::Nothing && starts_with_word(l, "data:")) {
+      blocks.back().kind = std::string(strip(l.substr(5)));
+      in = In::Data;
+      continue;
+    }
+    if (in == In::Header) {
+      const auto eq = l.find('=');
+      if (eq == std::string_view::npos) {
+        ++other_lines;
+        continue;
+      }
+      blocks.back().keys[lower(strip(l.substr(0, eq)))] = std::string(strip(l.substr(eq + 1)));
+      continue;
+    }
+    if (in == In::Data) {
+      Block& b = blocks.back();
+      const auto per_year = numbers_per_year(b.kind).value_or(1);
+      if (!data_numbers(line, per_year == 4 ? 5 : 6, b.numbers)) {
+        b.bad_line = true;
+        ++other_lines;
+      }
+      continue;
+    }
+    ++other_lines;
+  }
+  if (blocks.empty()) refuse("it holds no HEADER: line");
+  if (other_lines * 2 > lines) refuse("more than half of its lines are neither Key=Value lines nor values");
+
+  WholeFile out;
+  std::vector<std::string> skipped;
+  long bad_blocks = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const Block& b = blocks[i];
+    std::string name = b.key("keycode");
+    if (name.empty()) name = b.key("keyno");
+    if (name.empty()) name = "SERIES" + std::to_string(i + 1);
+    const auto per_year = numbers_per_year(b.kind);
+    const auto scale = unit_scale(b.key("unit"));
+    if (!per_year || !scale || b.bad_line) {
+      ++bad_blocks;
+      skipped.push_back(">> Series " + name + " at line " + std::to_string(b.header_line) +
+                        (b.bad_line ? " holds a data line that is not numbers" : !per_year ? " has a DATA: kind not read" : " has a Unit not read") +
+                        "; it is skipped");
+      continue;
+    }
+    const std::size_t years_written = b.numbers.size() / static_cast<std::size_t>(*per_year);
+    const auto length = integer(b.key("length"));
+    // Past Length the fields of the last line are padding.
+    std::size_t n = years_written;
+    if (length && *length >= 0 && static_cast<std::size_t>(*length) < n) n = static_cast<std::size_t>(*length);
+    const auto begin = integer(b.key("datebegin"));
+    const auto end = integer(b.key("dateend"));
+    std::optional<long long> first;
+    if (begin) first = begin;
+    else if (end && length) first = *end - *length + 1;
+    else if (end) first = *end - static_cast<long long>(n) + 1;
+    if (!first) {
+      skipped.push_back(">> Series " + name + " at line " + std::to_string(b.header_line) +
+                        " has no date and cannot be placed; it is skipped");
+      continue;
+    }
+    if (n == 0) continue;
+    if (n > static_cast<std::size_t>(kMaxValues)) {
+      throw console::Stop{" >> Series " + name + " has more than " + std::to_string(kMaxValues) +
+                          " values, the capacity of the program"};
+    }
+    if (*first < -1000000 || *first > 1000000) {
+      skipped.push_back(">> Series " + name + " at line " + std::to_string(b.header_line) +
+                        " has a date out of reach; it is skipped");
+      continue;
+    }
+    WholeSeries s;
+    s.name = name;
+    s.first_year = static_cast<std::int32_t>(*first);
+    s.tree = b.key("treeno");
+    s.core = b.key("coreno");
+    s.values.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+      s.values.push_back(static_cast<float>(static_cast<double>(b.numbers[k * static_cast<std::size_t>(*per_year)]) * *scale));
+    out.series.push_back(std::move(s));
+  }
+  warn_cut_names(out);
+  out.warnings.insert(out.warnings.end(), skipped.begin(), skipped.end());
+  (void)bad_blocks;
+  return out;
+}
+
+}  // namespace velmar::datafiles
