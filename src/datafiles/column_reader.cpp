@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -88,8 +89,15 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
   if (header.empty()) refuse("it holds no header row");
   const char delimiter = table_delimiter(header);
   if (delimiter == 0) refuse("its header row has no tab, comma or semicolon between names");
-  const auto names = cells(header, delimiter);
+  auto names = cells(header, delimiter);
   if (!is_year_name(names[0])) refuse("its first column is not a year column");
+  // A line the line reader had to cut ends in a cell that may be cut too:
+  // only the columns every line holds whole are read.
+  std::size_t whole_columns = names.size();
+  auto note_cut = [&](std::string_view l, std::size_t n) {
+    if (l.size() >= console::kMaxRecord) whole_columns = std::min(whole_columns, n - 1);
+  };
+  note_cut(header, names.size());
 
   struct Column {
     std::map<std::int32_t, double> by_year;
@@ -102,6 +110,7 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
     if (strip(line).empty()) continue;
     ++rows;
     const auto row = cells(line, delimiter);
+    note_cut(line, row.size());
     const auto year = whole_number(row[0]);
     if (!year) {
       if (unreadable_rows++ == 0) first_unreadable = at;
@@ -123,11 +132,16 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
 
   // The archive writes the measurement file's whole numbers (hundredths of
   // a mm) or mm with decimals; a table without a single decimal is the former.
-  const double scale = rules.archive && !decimals ? 0.01 : 1.0;
+  const bool hundredths = rules.archive && !decimals;
+  const double scale = hundredths ? 0.01 : 1.0;
   WholeFile out;
   long inner_gaps = 0;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    const auto& by_year = columns[c].by_year;
+  const std::size_t read_columns = whole_columns < 2 ? 0 : whole_columns - 1;
+  for (std::size_t c = 0; c < columns.size() && c < read_columns; ++c) {
+    auto& by_year = columns[c].by_year;
+    // Such tables keep now and then the twin's end marker as a last value.
+    if (hundredths && !by_year.empty() && (by_year.rbegin()->second == 999 || by_year.rbegin()->second == -9999))
+      by_year.erase(std::prev(by_year.end()));
     if (by_year.empty()) continue;
     WholeSeries s;
     std::string_view name = names[c + 1];
@@ -146,6 +160,9 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
     out.series.push_back(std::move(s));
   }
   warn_cut_names(out);
+  if (read_columns < columns.size())
+    out.warnings.push_back(">> Lines longer than " + std::to_string(console::kMaxRecord) + " characters: only the first " +
+                           std::to_string(read_columns) + " series of the table are read");
   if (inner_gaps > 0)
     out.warnings.push_back(">> " + std::to_string(inner_gaps) + " years without a value inside series read as 0");
   if (unreadable_rows > 0)
