@@ -62,7 +62,8 @@ bool table_after(console::LineSource& file, bool archive) {
     const std::string_view name = strip(h.substr(0, h.find(d)));
     const bool year_name = archive ? name == "age_CE" : is_year_name(name.size() >= 2 && name.front() == '"' && name.back() == '"' ? name.substr(1, name.size() - 2) : name);
     if (!year_name) break;
-    found = first_line(file, row) && first_cell_is_year(row, d);
+    // A header alone is an empty table, still a table.
+    found = !first_line(file, row) || first_cell_is_year(row, d);
     break;
   }
   file.rewind();
