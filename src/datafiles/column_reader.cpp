@@ -60,11 +60,13 @@ std::optional<double> number(std::string_view s, char delimiter) {
   return v;
 }
 
-[[noreturn]] void refuse(const std::string& why) { throw console::Failure{" >> The data file is not a column table: " + why}; }
+[[noreturn]] void refuse(const std::string& why) {
+  throw console::Failure{" >> The data file is not a column table: " + why};
+}
 
 struct TableRules {
-  bool archive = false;          // # lines before the table, names IDENT_raw, whole numbers in hundredths
-  std::string missing = "NA";    // the archive's own word for no value
+  bool archive = false;        // # lines before the table, names IDENT_raw, whole numbers in hundredths
+  std::string missing = "NA";  // the archive's own word for no value
 };
 
 WholeFile parse(console::LineSource& file, const TableRules& given) {
@@ -155,22 +157,24 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
                           " values, the capacity of the program"};
     }
     s.values.assign(static_cast<std::size_t>(span), 0.0f);
-    for (const auto& [year, v] : by_year) s.values[static_cast<std::size_t>(year - s.first_year)] = static_cast<float>(v * scale);
+    for (const auto& [year, v] : by_year)
+      s.values[static_cast<std::size_t>(year - s.first_year)] = static_cast<float>(v * scale);
     inner_gaps += span - static_cast<long>(by_year.size());
     out.series.push_back(std::move(s));
   }
   warn_cut_names(out);
   if (read_columns < columns.size())
-    out.warnings.push_back(">> Lines longer than " + std::to_string(console::kMaxRecord) + " characters: only the first " +
-                           std::to_string(read_columns) + " series of the table are read");
+    out.warnings.push_back(">> Lines longer than " + std::to_string(console::kMaxRecord) +
+                           " characters: only the first " + std::to_string(read_columns) +
+                           " series of the table are read");
   if (inner_gaps > 0)
     out.warnings.push_back(">> " + std::to_string(inner_gaps) + " years without a value inside series read as 0");
   if (unreadable_rows > 0)
     out.warnings.push_back(">> " + std::to_string(unreadable_rows) +
                            " rows without a year were skipped; first at line " + std::to_string(first_unreadable));
   if (bad_cells > 0)
-    out.warnings.push_back(">> " + std::to_string(bad_cells) + " values could not be read and were left out; first at line " +
-                           std::to_string(first_bad));
+    out.warnings.push_back(">> " + std::to_string(bad_cells) +
+                           " values could not be read and were left out; first at line " + std::to_string(first_bad));
   (void)lines_read;
   return out;
 }

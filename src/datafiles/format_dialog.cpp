@@ -125,7 +125,8 @@ char answered_layout(console::Console& con, console::LineFile& file, char propos
   const std::string read = " (layouts read: " + names_of_layouts_read() + ")";
   if (given == code::Unknown) {
     if (is_read(proposed)) return proposed;
-    if (const Layout* l = layout_of(proposed)) throw console::Failure{" >> " + file.path() + ": " + std::string(l->not_read)};
+    if (const Layout* l = layout_of(proposed))
+      throw console::Failure{" >> " + file.path() + ": " + std::string(l->not_read)};
     throw console::Failure{" >> The layout of " + file.path() + " is not recognised" + read + "; give --layout"};
   }
   const Layout* asked = layout_of(given);
@@ -133,7 +134,8 @@ char answered_layout(console::Console& con, console::LineFile& file, char propos
     throw console::Failure{" >> No reader serves the layout asked for" + read};
   if (!follows_layout(file, given)) {
     const Layout* seen = layout_of(proposed);
-    const std::string is = seen && proposed != code::Meteorological ? " (its lines are " + std::string(seen->name) + ")" : "";
+    const std::string is =
+        seen && proposed != code::Meteorological ? " (its lines are " + std::string(seen->name) + ")" : "";
     throw console::Failure{" >> " + file.path() + " does not follow the " + std::string(asked->name) + " layout" + is +
                            read};
   }

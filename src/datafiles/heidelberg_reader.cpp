@@ -169,7 +169,9 @@ WholeFile parse_heidelberg(console::LineSource& file) {
     if (!per_year || !scale || b.bad_line) {
       ++bad_blocks;
       skipped.push_back(">> Series " + name + " at line " + std::to_string(b.header_line) +
-                        (b.bad_line ? " holds a data line that is not numbers" : !per_year ? " has a DATA: kind not read" : " has a Unit not read") +
+                        (b.bad_line  ? " holds a data line that is not numbers"
+                         : !per_year ? " has a DATA: kind not read"
+                                     : " has a Unit not read") +
                         "; it is skipped");
       continue;
     }
@@ -181,9 +183,12 @@ WholeFile parse_heidelberg(console::LineSource& file) {
     const auto begin = integer(b.key("datebegin"));
     const auto end = integer(b.key("dateend"));
     std::optional<long long> first;
-    if (begin) first = begin;
-    else if (end && length) first = *end - *length + 1;
-    else if (end) first = *end - static_cast<long long>(n) + 1;
+    if (begin)
+      first = begin;
+    else if (end && length)
+      first = *end - *length + 1;
+    else if (end)
+      first = *end - static_cast<long long>(n) + 1;
     if (!first) {
       skipped.push_back(">> Series " + name + " at line " + std::to_string(b.header_line) +
                         " has no date and cannot be placed; it is skipped");
@@ -206,7 +211,8 @@ WholeFile parse_heidelberg(console::LineSource& file) {
     s.core = b.key("coreno");
     s.values.reserve(n);
     for (std::size_t k = 0; k < n; ++k)
-      s.values.push_back(static_cast<float>(static_cast<double>(b.numbers[k * static_cast<std::size_t>(*per_year)]) * *scale));
+      s.values.push_back(
+          static_cast<float>(static_cast<double>(b.numbers[k * static_cast<std::size_t>(*per_year)]) * *scale));
     out.series.push_back(std::move(s));
   }
   warn_cut_names(out);

@@ -60,7 +60,10 @@ bool table_after(console::LineSource& file, bool archive) {
     const char d = table_delimiter(h);
     if (d == 0) break;
     const std::string_view name = strip(h.substr(0, h.find(d)));
-    const bool year_name = archive ? name == "age_CE" : is_year_name(name.size() >= 2 && name.front() == '"' && name.back() == '"' ? name.substr(1, name.size() - 2) : name);
+    const bool year_name = archive ? name == "age_CE"
+                                   : is_year_name(name.size() >= 2 && name.front() == '"' && name.back() == '"'
+                                                      ? name.substr(1, name.size() - 2)
+                                                      : name);
     if (!year_name) break;
     // A header alone is an empty table, still a table.
     found = !first_line(file, row) || first_cell_is_year(row, d);
@@ -83,8 +86,7 @@ constexpr Layout kLayouts[] = {
     {code::Compact, "compact", "Compact or Precision"},
     {code::Measurement, "measurement", "Measurements"},
     {code::Index, "index", "Indices or chronology"},
-    {code::Xml, "xml", "XML interchange", xml_lines, nullptr,
-     "the XML interchange layout is not read by this build"},
+    {code::Xml, "xml", "XML interchange", xml_lines, nullptr, "the XML interchange layout is not read by this build"},
     {code::Heidelberg, "heidelberg", "Heidelberg", heidelberg_lines, parse_heidelberg},
     {code::Template, "template", "Archive template (column table)", template_lines, parse_template},
     {code::Columns, "csv", "Column table (CSV or tab-separated)", column_lines, parse_column_table},

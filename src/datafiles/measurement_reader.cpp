@@ -5,8 +5,6 @@
 // A file that follows the layout meets none of these cases.
 #include "datafiles/measurement_reader.hpp"
 
-#include "datafiles/whole_file_reader.hpp"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -23,6 +21,7 @@
 
 #include "datafiles/compact_reader.hpp"
 #include "datafiles/reading.hpp"
+#include "datafiles/whole_file_reader.hpp"
 #include "format/fields.hpp"
 #include "format/text.hpp"
 

@@ -19,9 +19,7 @@ struct WholeFileNotes final : console::LineSource::Notes {
   std::size_t next = 0;  // from 0
 };
 
-WholeFileNotes* whole_notes(const console::LineSource& file) {
-  return dynamic_cast<WholeFileNotes*>(file.notes.get());
-}
+WholeFileNotes* whole_notes(const console::LineSource& file) { return dynamic_cast<WholeFileNotes*>(file.notes.get()); }
 
 }  // namespace
 
@@ -91,8 +89,8 @@ void warn_cut_names(WholeFile& read) {
   }
   if (cut == 0) return;
   read.warnings.push_back(">> " + std::to_string(cut) + " names longer than " + std::to_string(kIdWidth) +
-                          " characters keep their first " + std::to_string(kIdWidth) + " as identifier; first: " +
-                          console::trimmed(*first));
+                          " characters keep their first " + std::to_string(kIdWidth) +
+                          " as identifier; first: " + console::trimmed(*first));
 }
 
 }  // namespace velmar::datafiles

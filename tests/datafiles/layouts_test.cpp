@@ -102,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Value and count, one number a line.
         HandChecked{"commenteddouble.fh", 0, "Scheibe_", 2095, 2098, {{2095, 2.50f}, {2096, 3.13f}, {2098, 2.07f}}},
         // Value, count, rising and falling, one number a line.
-        HandChecked{"commentedquadro.fh", 0, "Scheibe_", 2095, 2098,
+        HandChecked{"commentedquadro.fh",
+                    0,
+                    "Scheibe_",
+                    2095,
+                    2098,
                     {{2095, 2.50f}, {2096, 3.13f}, {2097, 2.12f}, {2098, 2.07f}}}));
 
 TEST(Heidelberg, KeepsTreeAndCoreAndSaysOnceThatNamesWereCut) {
@@ -124,11 +128,31 @@ TEST(Heidelberg, KeepsTreeAndCoreAndSaysOnceThatNamesWereCut) {
 // Each kind of DATA block, fields of 6 (5 for four numbers a year), several
 // series and the undated one skipped with a line that names it.
 TEST(Heidelberg, KindsFieldsAndUndatedSeries) {
-  const std::string text =
-      lines({"HEADER:", "KeyCode=A", "DateBegin=1900", "Unit=1/1000 mm", "DATA:HalfChrono",
-             "  1500    12  1600    11", "HEADER:", "KeyCode=B", "Length=3", "DATA:Tree", "   100   200   300",
-             "HEADER:", "KeyCode=C", "DateEnd=-1", "Length=2", "Unit=mm", "DATA:Quad", "    2    5    3    2    4    5    2    3",
-             "HEADER:", "KeyCode=D", "DateEnd=2000", "Length=2", "DATA:Chrono", "  150   10    5    5;x", "  160   10    6    4"});
+  const std::string text = lines({"HEADER:",
+                                  "KeyCode=A",
+                                  "DateBegin=1900",
+                                  "Unit=1/1000 mm",
+                                  "DATA:HalfChrono",
+                                  "  1500    12  1600    11",
+                                  "HEADER:",
+                                  "KeyCode=B",
+                                  "Length=3",
+                                  "DATA:Tree",
+                                  "   100   200   300",
+                                  "HEADER:",
+                                  "KeyCode=C",
+                                  "DateEnd=-1",
+                                  "Length=2",
+                                  "Unit=mm",
+                                  "DATA:Quad",
+                                  "    2    5    3    2    4    5    2    3",
+                                  "HEADER:",
+                                  "KeyCode=D",
+                                  "DateEnd=2000",
+                                  "Length=2",
+                                  "DATA:Chrono",
+                                  "  150   10    5    5;x",
+                                  "  160   10    6    4"});
   const Found f = read_text(text, parse_heidelberg);
   ASSERT_EQ(f.series.size(), 3u);
   EXPECT_EQ(f.series[0].first, 1900);
@@ -143,7 +167,7 @@ TEST(Heidelberg, KindsFieldsAndUndatedSeries) {
 
 TEST(Heidelberg, AFileWithoutHeaderBlocksIsRefused) {
   for (const std::string& text : {lines({"ca533   1  CAMPITO", "ca533 1200   123   145   999"}), lines({}),
-                                 lines({"HEADER:", "some", "words", "without", "keys", "at all"})}) {
+                                  lines({"HEADER:", "some", "words", "without", "keys", "at all"})}) {
     auto file = text_file(text);
     TestDiagnostics t;
     EXPECT_THROW(read_all(t, *file, whole(parse_heidelberg)), console::Failure) << text;
@@ -171,21 +195,25 @@ TEST_P(ColumnTables, ReadByYear) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, ColumnTables,
-    ::testing::Values(
-        TableCase{"R's write.csv: quoted names, the years unnamed, NA",
-                  lines({R"("","A1","B2")", R"("1950",1.5,NA)", R"("1951",2.25,0.5)", R"("1952",NA,0.75)"}),
-                  {{"A1      ", 1950, {1.5f, 2.25f}}, {"B2      ", 1951, {0.5f, 0.75f}}}},
-        TableCase{"semicolons with decimal commas, rows out of order",
-                  lines({"Year;X", "1801;0,5", "1800;1,25", "1802;"}), {{"X       ", 1800, {1.25f, 0.5f}}}},
-        TableCase{"tabs, NaN and empty cells, a year below 1", lines({"year\tP\tQ", "-1\t1\tNaN", "0\t2\t3", "1\t\t4"}),
-                  {{"P       ", -1, {1.0f, 2.0f}}, {"Q       ", 0, {3.0f, 4.0f}}}},
-        TableCase{"a column with no value at all is no series", lines({"year,E,F", "1900,,1", "1901,NA,2"}),
-                  {{"F       ", 1900, {1.0f, 2.0f}}}},
-        TableCase{"a gap inside a series is a missing ring", lines({"year,G", "1900,1", "1901,NA", "1902,3"}),
-                  {{"G       ", 1900, {1.0f, 0.0f, 3.0f}}}},
-        TableCase{"a header only: no series", lines({"year,A,B"}), {}}));
+INSTANTIATE_TEST_SUITE_P(Tables, ColumnTables,
+                         ::testing::Values(TableCase{"R's write.csv: quoted names, the years unnamed, NA",
+                                                     lines({R"("","A1","B2")", R"("1950",1.5,NA)", R"("1951",2.25,0.5)",
+                                                            R"("1952",NA,0.75)"}),
+                                                     {{"A1      ", 1950, {1.5f, 2.25f}},
+                                                      {"B2      ", 1951, {0.5f, 0.75f}}}},
+                                           TableCase{"semicolons with decimal commas, rows out of order",
+                                                     lines({"Year;X", "1801;0,5", "1800;1,25", "1802;"}),
+                                                     {{"X       ", 1800, {1.25f, 0.5f}}}},
+                                           TableCase{"tabs, NaN and empty cells, a year below 1",
+                                                     lines({"year\tP\tQ", "-1\t1\tNaN", "0\t2\t3", "1\t\t4"}),
+                                                     {{"P       ", -1, {1.0f, 2.0f}}, {"Q       ", 0, {3.0f, 4.0f}}}},
+                                           TableCase{"a column with no value at all is no series",
+                                                     lines({"year,E,F", "1900,,1", "1901,NA,2"}),
+                                                     {{"F       ", 1900, {1.0f, 2.0f}}}},
+                                           TableCase{"a gap inside a series is a missing ring",
+                                                     lines({"year,G", "1900,1", "1901,NA", "1902,3"}),
+                                                     {{"G       ", 1900, {1.0f, 0.0f, 3.0f}}}},
+                                           TableCase{"a header only: no series", lines({"year,A,B"}), {}}));
 
 TEST(ColumnTables, TheFieldsExampleAndItsLongNames) {
   const Found f = read_fixture("columns/matrix.csv", parse_column_table);
@@ -202,7 +230,7 @@ TEST(ColumnTables, TheFieldsExampleAndItsLongNames) {
 
 TEST(ColumnTables, TablesThatAreNotOnesAreRefused) {
   for (const std::string& text : {lines({"name,A,B", "1900,1,2"}), lines({"no delimiter here", "1900 1 2"}), lines({}),
-                                 lines({"year,A", "x,1", "y,2", "1900,3"})}) {
+                                  lines({"year,A", "x,1", "y,2", "1900,3"})}) {
     auto file = text_file(text);
     TestDiagnostics t;
     EXPECT_THROW(read_all(t, *file, whole(parse_column_table)), console::Failure) << text;
@@ -270,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Twin{"alge001", {}}, Twin{"ausl020", {"SWK481"}}, Twin{"ausl051", {"proc53"}}, Twin{"az621", {}},
                       Twin{"bgd002", {}}, Twin{"brit039", {}}, Twin{"cana7rw", {}}, Twin{"fran10", {}, 600},
                       Twin{"mar048", {}}, Twin{"mong004", {}}, Twin{"mong007e", {}}, Twin{"morc014", {}},
-                      Twin{"nepa001", {}}, Twin{"newz010", {"MAP022", "MAP023", "MAP973"}}, Twin{"newz052", {}}, Twin{"roma009", {"f1-03"}},
-                      Twin{"russ040i", {}}, Twin{"turk033", {}}, Twin{"ut567", {}}),
+                      Twin{"nepa001", {}}, Twin{"newz010", {"MAP022", "MAP023", "MAP973"}}, Twin{"newz052", {}},
+                      Twin{"roma009", {"f1-03"}}, Twin{"russ040i", {}}, Twin{"turk033", {}}, Twin{"ut567", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Every layout is proposed from its first lines; files the column rules
@@ -294,7 +322,8 @@ TEST_P(Identification, ProposesTheLayoutOfTheFile) {
 INSTANTIATE_TEST_SUITE_P(Files, Identification,
                          ::testing::Values(Proposal{"ca533.rwl", 'M'}, Proposal{"ca533.cmp", 'C'},
                                            Proposal{"ca533.crn", 'I'}, Proposal{"heidelberg/minimal.fh", 'H'},
-                                           Proposal{"heidelberg/commented.fh", 'H'}, Proposal{"columns/matrix.csv", 'K'},
+                                           Proposal{"heidelberg/commented.fh", 'H'},
+                                           Proposal{"columns/matrix.csv", 'K'},
                                            Proposal{"itrdb/noaa/ut567-rwl-noaa.txt", 'P'},
                                            Proposal{"itrdb/noaa/morc014-rwl-noaa.txt", 'P'},
                                            Proposal{"swed_like.rwl", 'M'}, Proposal{"tiny.xml", 'X'}));
@@ -311,7 +340,8 @@ TEST(Identification, EveryFixtureOfAReadLayoutFollowsIt) {
     auto file = data_file(name);
     EXPECT_TRUE(follows_layout(*file, code::Measurement)) << name;
   }
-  for (const char* name : {"ca533.cmp", "co021.cmp", "gprwl.cmp"}) EXPECT_TRUE(follows_layout(*data_file(name), code::Compact)) << name;
+  for (const char* name : {"ca533.cmp", "co021.cmp", "gprwl.cmp"})
+    EXPECT_TRUE(follows_layout(*data_file(name), code::Compact)) << name;
   for (const char* name : {"ca533.crn", "cana157.crn", "three_sites.crn"})
     EXPECT_TRUE(follows_layout(*data_file(name), code::Index)) << name;
 }

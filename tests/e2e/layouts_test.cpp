@@ -74,24 +74,32 @@ TEST_P(Refusals, OneClearLineStatusOneAndNoNewFile) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << "\n" << r.err;
   EXPECT_FALSE(fs::exists(f.path() / "s.cmp")) << c.what;
   const bool scanned = r.out.find("series in file") != std::string::npos;
-  EXPECT_TRUE(!scanned || r.out.find("    0 series in file") != std::string::npos) << c.what << ": series of header text";
+  EXPECT_TRUE(!scanned || r.out.find("    0 series in file") != std::string::npos)
+      << c.what << ": series of header text";
 }
 
 constexpr const char* kRead = "(layouts read: compact, measurement, index, heidelberg, template, csv)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Refusals,
-    ::testing::Values(Refusal{"Heidelberg forced", "h.fh --layout measurement", "h.fh does not follow the measurement layout (its lines are heidelberg)"},
-                      Refusal{"CSV forced", "c.csv --layout measurement", "c.csv does not follow the measurement layout (its lines are csv)"},
-                      Refusal{"XML forced", "x.xml --layout measurement", "x.xml does not follow the measurement layout (its lines are xml)"},
-                      Refusal{"template forced", "t.txt --layout measurement", "t.txt does not follow the measurement layout (its lines are template)"},
+    ::testing::Values(Refusal{"Heidelberg forced", "h.fh --layout measurement",
+                              "h.fh does not follow the measurement layout (its lines are heidelberg)"},
+                      Refusal{"CSV forced", "c.csv --layout measurement",
+                              "c.csv does not follow the measurement layout (its lines are csv)"},
+                      Refusal{"XML forced", "x.xml --layout measurement",
+                              "x.xml does not follow the measurement layout (its lines are xml)"},
+                      Refusal{"template forced", "t.txt --layout measurement",
+                              "t.txt does not follow the measurement layout (its lines are template)"},
                       Refusal{"Heidelberg forced into the index layout", "h.fh --layout index", kRead},
                       Refusal{"binary junk", "junk.bin", "The layout of junk.bin is not recognised"},
-                      Refusal{"binary junk forced", "junk.bin --layout measurement", "junk.bin does not follow the measurement layout"},
+                      Refusal{"binary junk forced", "junk.bin --layout measurement",
+                              "junk.bin does not follow the measurement layout"},
                       Refusal{"binary junk forced into the compact layout", "junk.bin --layout compact", kRead},
                       Refusal{"an empty table", "empty.csv", "No series could be read from empty.csv"},
-                      Refusal{"a table without a year column", "noyear.csv --layout csv", "not a column table: its first column is not a year column"},
-                      Refusal{"XML, not read by this build", "x.xml", "x.xml: the XML interchange layout is not read by this build"}),
+                      Refusal{"a table without a year column", "noyear.csv --layout csv",
+                              "not a column table: its first column is not a year column"},
+                      Refusal{"XML, not read by this build", "x.xml",
+                              "x.xml: the XML interchange layout is not read by this build"}),
     [](const auto& p) {
       std::string n = p.param.what;
       for (char& ch : n)
@@ -105,9 +113,10 @@ TEST(LayoutProposal, TheDialogueAsksAboutTheLayoutItSees) {
     const char* fixture;
     const char* question;
   };
-  for (const Case c : {Case{"heidelberg/treeno.FH", "Format is Heidelberg, correct?  <Y>/N"},
-                       Case{"columns/matrix.csv", "Format is Column table (CSV or tab-separated), correct?  <Y>/N"},
-                       Case{"itrdb/noaa/ut567-rwl-noaa.txt", "Format is Archive template (column table), correct?  <Y>/N"}}) {
+  for (const Case c :
+       {Case{"heidelberg/treeno.FH", "Format is Heidelberg, correct?  <Y>/N"},
+        Case{"columns/matrix.csv", "Format is Column table (CSV or tab-separated), correct?  <Y>/N"},
+        Case{"itrdb/noaa/ut567-rwl-noaa.txt", "Format is Archive template (column table), correct?  <Y>/N"}}) {
     Folder f;
     f.copy_in(test_data(c.fixture), "data.txt");
     const Outcome r = f.run("\ndata.txt\n\n\nSEL.CMP\n\n\n\n\n\n\n\n");
