@@ -15,8 +15,8 @@ TEST(LayoutOption, TakesEveryLayoutByName) {
     EXPECT_EQ(cl.settings.layout, code) << name;
   }
   try {
-    parse_command_line({"velmar", "select", "in", "-o", "out", "--layout", "tucson"});
-    ADD_FAILURE() << "tucson was taken";
+    parse_command_line({"velmar", "select", "in", "-o", "out", "--layout", "bogus"});
+    ADD_FAILURE() << "bogus was taken";
   } catch (const UsageError& e) {
     EXPECT_NE(e.message.find("heidelberg, template, csv"), std::string::npos) << e.message;
   }
