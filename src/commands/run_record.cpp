@@ -119,6 +119,11 @@ std::string run_record_json(const RecordContext& context, const selection::RunFa
   };
   for (const Warning& w : kWarningNames)
     if (f.mended[w.kind].count > 0) warning(w.name, f.mended[w.kind].count, f.mended[w.kind].first_line);
+  for (const std::string& note : f.mended.notes) {
+    j << (any ? ",\n" : "\n")
+      << "    {\"kind\": \"layout-note\", \"count\": 1, \"first_line\": null, \"text\": " << json_string(note) << "}";
+    any = true;
+  }
   if (f.stopped_at_line > 0) warning("reading-stopped", 1, f.stopped_at_line);
   if (f.more_than_capacity) warning("series-after-the-600th-not-used", 1, 0);
   j << (any ? "\n  ],\n" : "],\n");

@@ -23,7 +23,7 @@ WholeFileNotes* whole_notes(const console::LineSource& file) { return dynamic_ca
 
 }  // namespace
 
-void read_whole_file(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values,
+void read_whole_file(console::Diagnostics&, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values,
                      MendedTally* tally, WholeFileParser parser) {
   rec.length = 0;
   std::string line;
@@ -47,7 +47,7 @@ void read_whole_file(console::Diagnostics& diag, console::LineSource& file, Seri
     file.notes = std::move(fresh);
   }
   if (tally != nullptr && !n->told) {
-    for (const std::string& w : n->content.warnings) diag.line(w);
+    tally->notes.insert(tally->notes.end(), n->content.warnings.begin(), n->content.warnings.end());
     n->told = true;
   }
   if (n->next >= n->content.series.size()) {

@@ -22,7 +22,7 @@ struct WholeSeries {
 
 struct WholeFile {
   std::vector<WholeSeries> series;
-  // Warnings of the reading, each one screen line, said once in a scan.
+  // Warnings of the reading, a line each, said once in a scan.
   std::vector<std::string> warnings;
 };
 
@@ -31,8 +31,8 @@ struct WholeFile {
 using WholeFileParser = WholeFile (*)(console::LineSource& file);
 
 // The next series of the file; after the last, no series (length 0) and
-// the file stands at its end. Warnings are said when a tally is given (the
-// scan), as the measurement reader's mending is.
+// the file stands at its end. The warnings go to the tally when one is
+// given (the scan), once a pass, beside the measurement reader's mending.
 void read_whole_file(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values,
                      MendedTally* tally, WholeFileParser parser);
 

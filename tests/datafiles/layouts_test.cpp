@@ -25,10 +25,11 @@ using testing::Series;
 using testing::TestDiagnostics;
 using testing::text_file;
 
-testing::Reader whole(WholeFileParser parser) {
-  return [parser](auto& diag, auto& file, auto& rec, auto& values) {
-    MendedTally tally;
-    read_whole_file(diag, file, rec, values, &tally, parser);
+// Reads as the scan does, with a tally that keeps what the reader said.
+testing::Reader whole(WholeFileParser parser, MendedTally* tally = nullptr) {
+  return [parser, tally](auto& diag, auto& file, auto& rec, auto& values) {
+    MendedTally own;
+    read_whole_file(diag, file, rec, values, tally ? tally : &own, parser);
   };
 }
 testing::Reader measurement() {
@@ -41,22 +42,21 @@ struct Found {
   std::string said;
 };
 
-Found read_text(const std::string& text, WholeFileParser parser) {
+Found read_from(console::LineSource& file, WholeFileParser parser) {
   TestDiagnostics t;
-  auto file = text_file(text);
-  Found f{read_all(t, *file, whole(parser)), ""};
-  f.said = t.out;
+  MendedTally tally;
+  Found f{read_all(t, file, whole(parser, &tally)), t.out};
+  for (const std::string& note : tally.notes) f.said += (f.said.empty() ? "" : "\n") + note;
   return f;
 }
 
+Found read_text(const std::string& text, WholeFileParser parser) { return read_from(*text_file(text), parser); }
+
 Found read_fixture(const std::string& name, WholeFileParser parser) {
-  TestDiagnostics t;
   auto file = data_file(name);
   EXPECT_TRUE(file) << name;
   if (!file) return {};
-  Found f{read_all(t, *file, whole(parser)), ""};
-  f.said = t.out;
-  return f;
+  return read_from(*file, parser);
 }
 
 float at_year(const Series& s, int year) {
