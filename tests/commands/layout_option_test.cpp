@@ -8,9 +8,9 @@ namespace velmar::commands {
 namespace {
 
 TEST(LayoutOption, TakesEveryLayoutByName) {
-  for (const auto& [name, code] : {std::pair{"compact", 'C'}, std::pair{"measurement", 'M'}, std::pair{"index", 'I'},
-                                   std::pair{"heidelberg", 'H'}, std::pair{"template", 'P'}, std::pair{"csv", 'K'},
-                                   std::pair{"xml", 'X'}}) {
+  for (const auto& [name, code] :
+       {std::pair{"compact", 'C'}, std::pair{"measurement", 'M'}, std::pair{"index", 'I'}, std::pair{"heidelberg", 'H'},
+        std::pair{"template", 'P'}, std::pair{"csv", 'K'}, std::pair{"xml", 'X'}}) {
     const CommandLine cl = parse_command_line({"velmar", "select", "in", "-o", "out", "--layout", name});
     EXPECT_EQ(cl.settings.layout, code) << name;
   }
