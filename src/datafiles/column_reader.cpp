@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,12 +50,18 @@ std::optional<std::int32_t> whole_number(std::string_view s) {
 // A value cell: digits with at most one point and a sign; with semicolons
 // between cells a comma is the decimal point.
 std::optional<double> number(std::string_view s, char delimiter) {
-  std::string text(s);
-  if (delimiter == ';') std::replace(text.begin(), text.end(), ',', '.');
-  if (text.empty() || text.find_first_not_of("0123456789.+-") != std::string::npos) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) return std::nullopt;
+  if (s.empty() || s.find_first_not_of(delimiter == ';' ? "0123456789.,+-" : "0123456789.+-") != std::string_view::npos)
+    return std::nullopt;
+  std::string decimal_comma;
+  if (delimiter == ';' && s.find(',') != std::string_view::npos) {
+    decimal_comma = std::string(s);
+    std::replace(decimal_comma.begin(), decimal_comma.end(), ',', '.');
+    s = decimal_comma;
+  }
+  if (s.front() == '+') s.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return v;
 }
 
@@ -102,7 +107,7 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
   note_cut(header, names.size());
 
   struct Column {
-    std::map<std::int32_t, double> by_year;
+    std::vector<std::pair<std::int32_t, double>> by_year;  // in the order of the rows
   };
   std::vector<Column> columns(names.size() - 1);
   long rows = 0, unreadable_rows = 0, first_unreadable = 0, bad_cells = 0, first_bad = 0;
@@ -127,7 +132,7 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
         continue;
       }
       if (cell.find_first_of(".,") != std::string_view::npos) decimals = true;
-      columns[c - 1].by_year[*year] = *v;
+      columns[c - 1].by_year.emplace_back(*year, *v);
     }
   }
   if (rows > 0 && unreadable_rows * 2 > rows) refuse("more than half of its rows have no year in the first column");
@@ -141,16 +146,24 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
   const std::size_t read_columns = whole_columns < 2 ? 0 : whole_columns - 1;
   for (std::size_t c = 0; c < columns.size() && c < read_columns; ++c) {
     auto& by_year = columns[c].by_year;
+    // Rows may come in any order; of a year written twice the later row holds.
+    const auto by_first = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(by_year.begin(), by_year.end(), by_first))
+      std::stable_sort(by_year.begin(), by_year.end(), by_first);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < by_year.size(); ++k)
+      if (k + 1 == by_year.size() || by_year[k].first != by_year[k + 1].first) by_year[kept++] = by_year[k];
+    by_year.resize(kept);
     // Such tables keep now and then the twin's end marker as a last value.
-    if (hundredths && !by_year.empty() && (by_year.rbegin()->second == 999 || by_year.rbegin()->second == -9999))
-      by_year.erase(std::prev(by_year.end()));
+    if (hundredths && !by_year.empty() && (by_year.back().second == 999 || by_year.back().second == -9999))
+      by_year.pop_back();
     if (by_year.empty()) continue;
     WholeSeries s;
     std::string_view name = names[c + 1];
     if (rules.archive && name.size() > 4 && name.substr(name.size() - 4) == "_raw") name.remove_suffix(4);
     s.name = std::string(name);
-    s.first_year = by_year.begin()->first;
-    const std::int64_t last = by_year.rbegin()->first;
+    s.first_year = by_year.front().first;
+    const std::int64_t last = by_year.back().first;
     const std::int64_t span = last - s.first_year + 1;
     if (span > kMaxValues) {
       throw console::Stop{" >> Series " + s.name + " has more than " + std::to_string(kMaxValues) +

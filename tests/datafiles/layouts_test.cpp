@@ -213,6 +213,9 @@ INSTANTIATE_TEST_SUITE_P(Tables, ColumnTables,
                                            TableCase{"a gap inside a series is a missing ring",
                                                      lines({"year,G", "1900,1", "1901,NA", "1902,3"}),
                                                      {{"G       ", 1900, {1.0f, 0.0f, 3.0f}}}},
+                                           TableCase{"a year written twice: the later row holds",
+                                                     lines({"year,H", "1901,2", "1900,1", "1901,5"}),
+                                                     {{"H       ", 1900, {1.0f, 5.0f}}}},
                                            TableCase{"a header only: no series", lines({"year,A,B"}), {}}));
 
 TEST(ColumnTables, TheFieldsExampleAndItsLongNames) {
