@@ -16,6 +16,9 @@ namespace velmar::datafiles {
 
 namespace {
 
+// Years far beyond any calendar of the field would overflow the spans.
+constexpr std::int32_t kFarthestYear = 1000000;
+
 std::string_view strip(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\x1a')) s.remove_suffix(1);
@@ -119,7 +122,7 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
     const auto row = cells(line, delimiter);
     note_cut(line, row.size());
     const auto year = whole_number(row[0]);
-    if (!year) {
+    if (!year || *year < -kFarthestYear || *year > kFarthestYear) {
       if (unreadable_rows++ == 0) first_unreadable = at;
       continue;
     }

@@ -25,6 +25,8 @@ void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& val
     return;
   }
   // No reader serves this layout: ask again; this call delivers nothing.
+  if (const Layout* l = layout_of(code); l && !l->not_read.empty())
+    console::write(con.screen, "' >> ', A", std::string(l->not_read));
   console::write(con.screen, "1X, A", console::kBell);
   FMTDLG(con, unit);
   rec.id = std::string(8, ' ');

@@ -86,7 +86,7 @@ constexpr Layout kLayouts[] = {
     {code::Compact, "compact", "Compact or Precision"},
     {code::Measurement, "measurement", "Measurements"},
     {code::Index, "index", "Indices or chronology"},
-    {code::Xml, "xml", "XML interchange", xml_lines, nullptr, "the XML interchange layout is not read by this build"},
+    {code::Xml, "xml", "XML interchange", xml_lines, nullptr, "The XML interchange layout is not read by this build"},
     {code::Heidelberg, "heidelberg", "Heidelberg", heidelberg_lines, parse_heidelberg},
     {code::Template, "template", "Archive template (column table)", template_lines, parse_template},
     {code::Columns, "csv", "Column table (CSV or tab-separated)", column_lines, parse_column_table},

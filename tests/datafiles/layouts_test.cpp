@@ -195,28 +195,28 @@ TEST_P(ColumnTables, ReadByYear) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, ColumnTables,
-                         ::testing::Values(TableCase{"R's write.csv: quoted names, the years unnamed, NA",
-                                                     lines({R"("","A1","B2")", R"("1950",1.5,NA)", R"("1951",2.25,0.5)",
-                                                            R"("1952",NA,0.75)"}),
-                                                     {{"A1      ", 1950, {1.5f, 2.25f}},
-                                                      {"B2      ", 1951, {0.5f, 0.75f}}}},
-                                           TableCase{"semicolons with decimal commas, rows out of order",
-                                                     lines({"Year;X", "1801;0,5", "1800;1,25", "1802;"}),
-                                                     {{"X       ", 1800, {1.25f, 0.5f}}}},
-                                           TableCase{"tabs, NaN and empty cells, a year below 1",
-                                                     lines({"year\tP\tQ", "-1\t1\tNaN", "0\t2\t3", "1\t\t4"}),
-                                                     {{"P       ", -1, {1.0f, 2.0f}}, {"Q       ", 0, {3.0f, 4.0f}}}},
-                                           TableCase{"a column with no value at all is no series",
-                                                     lines({"year,E,F", "1900,,1", "1901,NA,2"}),
-                                                     {{"F       ", 1900, {1.0f, 2.0f}}}},
-                                           TableCase{"a gap inside a series is a missing ring",
-                                                     lines({"year,G", "1900,1", "1901,NA", "1902,3"}),
-                                                     {{"G       ", 1900, {1.0f, 0.0f, 3.0f}}}},
-                                           TableCase{"a year written twice: the later row holds",
-                                                     lines({"year,H", "1901,2", "1900,1", "1901,5"}),
-                                                     {{"H       ", 1900, {1.0f, 5.0f}}}},
-                                           TableCase{"a header only: no series", lines({"year,A,B"}), {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ColumnTables,
+    ::testing::Values(TableCase{"R's write.csv: quoted names, the years unnamed, NA",
+                                lines({R"("","A1","B2")", R"("1950",1.5,NA)", R"("1951",2.25,0.5)",
+                                       R"("1952",NA,0.75)"}),
+                                {{"A1      ", 1950, {1.5f, 2.25f}}, {"B2      ", 1951, {0.5f, 0.75f}}}},
+                      TableCase{"semicolons with decimal commas, rows out of order",
+                                lines({"Year;X", "1801;0,5", "1800;1,25", "1802;"}),
+                                {{"X       ", 1800, {1.25f, 0.5f}}}},
+                      TableCase{"tabs, NaN and empty cells, a year below 1, one out of reach",
+                                lines({"year\tP\tQ", "-1\t1\tNaN", "0\t2\t3", "1\t\t4", "2000000\t5\t5"}),
+                                {{"P       ", -1, {1.0f, 2.0f}}, {"Q       ", 0, {3.0f, 4.0f}}}},
+                      TableCase{"a column with no value at all is no series",
+                                lines({"year,E,F", "1900,,1", "1901,NA,2"}),
+                                {{"F       ", 1900, {1.0f, 2.0f}}}},
+                      TableCase{"a gap inside a series is a missing ring",
+                                lines({"year,G", "1900,1", "1901,NA", "1902,3"}),
+                                {{"G       ", 1900, {1.0f, 0.0f, 3.0f}}}},
+                      TableCase{"a year written twice: the later row holds",
+                                lines({"year,H", "1901,2", "1900,1", "1901,5"}),
+                                {{"H       ", 1900, {1.0f, 5.0f}}}},
+                      TableCase{"a header only: no series", lines({"year,A,B"}), {}}));
 
 TEST(ColumnTables, TheFieldsExampleAndItsLongNames) {
   const Found f = read_fixture("columns/matrix.csv", parse_column_table);

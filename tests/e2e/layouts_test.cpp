@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"a table without a year column", "noyear.csv --layout csv",
                               "not a column table: its first column is not a year column"},
                       Refusal{"XML, not read by this build", "x.xml",
-                              "x.xml: the XML interchange layout is not read by this build"}),
+                              "x.xml: The XML interchange layout is not read by this build"}),
     [](const auto& p) {
       std::string n = p.param.what;
       for (char& ch : n)
