@@ -20,6 +20,7 @@ struct SelectionSettings {
   selection::Parameters params;          // include and exclude 0: none
   bool overwrite = false;
   bool quiet = false;
+  bool json = false;  // select: the run record on standard output
   selection::StatisticsOptions statistics;
   bool target_given = false;  // --target, which --target-eps would contradict
   // The options as given, for batch to hand to each run.
