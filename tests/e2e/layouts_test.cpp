@@ -43,10 +43,13 @@ TEST_P(TemplateTwinRuns, WriteTheTwinsNewFileByteForByte) {
   EXPECT_NE(read_file(f.path() / "t.LOG.json").find("\"layout\": \"template\""), std::string::npos);
 }
 
-// Hundredths and thousandths, whole numbers with an end marker kept as a
-// value, names with blanks, years below -999.
+// Every site whose series all equal their twin's (the others: the readers'
+// tests): hundredths and thousandths, whole numbers with an end marker kept
+// as a value, names with blanks, years below -999.
 INSTANTIATE_TEST_SUITE_P(Archive, TemplateTwinRuns,
-                         ::testing::Values("ut567", "mong004", "alge001", "morc014", "brit039", "cana7rw"));
+                         ::testing::Values("alge001", "az621", "bgd002", "brit039", "cana7rw", "mar048", "mong004",
+                                           "mong007e", "morc014", "nepa001", "newz052", "russ040i", "turk033",
+                                           "ut567"));
 
 struct Refusal {
   const char* what;
