@@ -82,9 +82,7 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
   std::string line;
   // The header row: the first line that is neither empty nor a # line.
   std::string header;
-  long lines_read = 0;
   while (file.read_line(line)) {
-    ++lines_read;
     std::string_view l = strip(line);
     if (l.empty()) continue;
     if (l.front() == '#') {
@@ -191,7 +189,6 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
   if (bad_cells > 0)
     out.warnings.push_back(">> " + std::to_string(bad_cells) +
                            " values could not be read and were left out; first at line " + std::to_string(first_bad));
-  (void)lines_read;
   return out;
 }
 

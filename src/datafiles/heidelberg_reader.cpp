@@ -105,6 +105,56 @@ struct Block {
   }
 };
 
+// Dates beyond this are no dates of the field (and would overflow).
+constexpr long long kFarthestYear = 1000000;
+
+std::optional<long long> date(const Block& b, const char* key) {
+  const auto v = integer(b.key(key));
+  if (v && (*v < -kFarthestYear || *v > kFarthestYear)) return std::nullopt;
+  return v;
+}
+
+// The series of a block, or why it cannot be read (why is then set).
+WholeSeries series_of(const Block& b, std::size_t number, std::string& why) {
+  WholeSeries s;
+  s.name = b.key("keycode");
+  if (s.name.empty()) s.name = b.key("keyno");
+  if (s.name.empty()) s.name = "SERIES" + std::to_string(number);
+  const auto per_year = numbers_per_year(b.kind);
+  const auto scale = unit_scale(b.key("unit"));
+  if (b.bad_line)
+    why = "holds a data line that is not numbers";
+  else if (!per_year)
+    why = "has a DATA: kind not read";
+  else if (!scale)
+    why = "has a Unit not read";
+  if (!why.empty()) return s;
+
+  const auto step = static_cast<std::size_t>(*per_year);
+  std::size_t n = b.numbers.size() / step;
+  const auto length = date(b, "length");
+  // Past Length the fields of the last line are padding.
+  if (length && *length >= 0 && static_cast<std::size_t>(*length) < n) n = static_cast<std::size_t>(*length);
+  const auto begin = date(b, "datebegin");
+  const auto end = date(b, "dateend");
+  std::optional<long long> first = begin;
+  if (!first && end) first = *end - (length ? *length : static_cast<long long>(n)) + 1;
+  if (!first) {
+    why = "has no date and cannot be placed";
+    return s;
+  }
+  if (n > static_cast<std::size_t>(kMaxValues))
+    throw console::Stop{" >> Series " + s.name + " has more than " + std::to_string(kMaxValues) +
+                        " values, the capacity of the program"};
+  s.first_year = static_cast<std::int32_t>(*first);
+  s.tree = b.key("treeno");
+  s.core = b.key("coreno");
+  s.values.reserve(n);
+  for (std::size_t k = 0; k < n; ++k)
+    s.values.push_back(static_cast<float>(static_cast<double>(b.numbers[k * step]) * *scale));
+  return s;
+}
+
 [[noreturn]] void refuse(const std::string& why) {
   throw console::Failure{" >> The data file is not in the Heidelberg layout: " + why};
 }
@@ -158,66 +208,17 @@ WholeFile parse_heidelberg(console::LineSource& file) {
 
   WholeFile out;
   std::vector<std::string> skipped;
-  long bad_blocks = 0;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const Block& b = blocks[i];
-    std::string name = b.key("keycode");
-    if (name.empty()) name = b.key("keyno");
-    if (name.empty()) name = "SERIES" + std::to_string(i + 1);
-    const auto per_year = numbers_per_year(b.kind);
-    const auto scale = unit_scale(b.key("unit"));
-    if (!per_year || !scale || b.bad_line) {
-      ++bad_blocks;
-      skipped.push_back(">> Series " + name + " at line " + std::to_string(b.header_line) +
-                        (b.bad_line  ? " holds a data line that is not numbers"
-                         : !per_year ? " has a DATA: kind not read"
-                                     : " has a Unit not read") +
+    std::string why;
+    WholeSeries s = series_of(blocks[i], i + 1, why);
+    if (!why.empty())
+      skipped.push_back(">> Series " + s.name + " at line " + std::to_string(blocks[i].header_line) + " " + why +
                         "; it is skipped");
-      continue;
-    }
-    const std::size_t years_written = b.numbers.size() / static_cast<std::size_t>(*per_year);
-    const auto length = integer(b.key("length"));
-    // Past Length the fields of the last line are padding.
-    std::size_t n = years_written;
-    if (length && *length >= 0 && static_cast<std::size_t>(*length) < n) n = static_cast<std::size_t>(*length);
-    const auto begin = integer(b.key("datebegin"));
-    const auto end = integer(b.key("dateend"));
-    std::optional<long long> first;
-    if (begin)
-      first = begin;
-    else if (end && length)
-      first = *end - *length + 1;
-    else if (end)
-      first = *end - static_cast<long long>(n) + 1;
-    if (!first) {
-      skipped.push_back(">> Series " + name + " at line " + std::to_string(b.header_line) +
-                        " has no date and cannot be placed; it is skipped");
-      continue;
-    }
-    if (n == 0) continue;
-    if (n > static_cast<std::size_t>(kMaxValues)) {
-      throw console::Stop{" >> Series " + name + " has more than " + std::to_string(kMaxValues) +
-                          " values, the capacity of the program"};
-    }
-    if (*first < -1000000 || *first > 1000000) {
-      skipped.push_back(">> Series " + name + " at line " + std::to_string(b.header_line) +
-                        " has a date out of reach; it is skipped");
-      continue;
-    }
-    WholeSeries s;
-    s.name = name;
-    s.first_year = static_cast<std::int32_t>(*first);
-    s.tree = b.key("treeno");
-    s.core = b.key("coreno");
-    s.values.reserve(n);
-    for (std::size_t k = 0; k < n; ++k)
-      s.values.push_back(
-          static_cast<float>(static_cast<double>(b.numbers[k * static_cast<std::size_t>(*per_year)]) * *scale));
-    out.series.push_back(std::move(s));
+    else if (!s.values.empty())
+      out.series.push_back(std::move(s));
   }
   warn_cut_names(out);
   out.warnings.insert(out.warnings.end(), skipped.begin(), skipped.end());
-  (void)bad_blocks;
   return out;
 }
 
