@@ -165,6 +165,26 @@ TEST(Heidelberg, KindsFieldsAndUndatedSeries) {
   EXPECT_EQ(f.said, ">> Series B at line 7 has no date and cannot be placed; it is skipped");
 }
 
+// A block that cannot be read is skipped with a line naming it; the next is read.
+TEST(Heidelberg, BlocksThatCannotBeReadAreSkippedByName) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"KeyCode=K", "DateEnd=1900", "DATA:Pentad", "1"}, "has a DATA: kind not read"},
+      {{"KeyCode=U", "DateEnd=1900", "Unit=1/0 mm", "DATA:Tree", "1"}, "has a Unit not read"},
+      {{"KeyCode=V", "DateEnd=1900", "DATA:Tree", "12 abc"}, "holds a data line that is not numbers"},
+      {{"KeyCode=F", "DateEnd=9223372036854775807", "Length=2", "DATA:Tree", "1 2"},
+       "has no date and cannot be placed"},
+  };
+  for (const auto& [block, why] : cases) {
+    std::vector<std::string> all{"HEADER:"};
+    all.insert(all.end(), block.begin(), block.end());
+    for (const char* l : {"HEADER:", "KeyCode=OK", "DateBegin=5", "DATA:Tree", "   100"}) all.emplace_back(l);
+    const Found f = read_text(lines(all), parse_heidelberg);
+    ASSERT_EQ(f.series.size(), 1u) << why;
+    EXPECT_EQ(f.series[0].id, "OK      ");
+    EXPECT_EQ(f.said, ">> Series " + block[0].substr(8) + " at line 1 " + why + "; it is skipped");
+  }
+}
+
 TEST(Heidelberg, AFileWithoutHeaderBlocksIsRefused) {
   for (const std::string& text : {lines({"ca533   1  CAMPITO", "ca533 1200   123   145   999"}), lines({}),
                                   lines({"HEADER:", "some", "words", "without", "keys", "at all"})}) {
