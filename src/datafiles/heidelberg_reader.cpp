@@ -49,6 +49,12 @@ std::optional<int> numbers_per_year(std::string kind) {
   return std::nullopt;
 }
 
+// Quads stand in fields of 5, every other kind in fields of 6.
+int field_width(const std::string& kind) {
+  const std::string k = lower(strip(kind));
+  return k == "quad" || k == "quadro" ? 5 : 6;
+}
+
 // The scale of "1/100 mm", "1/1000 mm", "mm" and the like; none is 1/100 mm.
 std::optional<double> unit_scale(std::string_view unit) {
   std::string u = lower(strip(unit));
@@ -194,8 +200,7 @@ WholeFile parse_heidelberg(console::LineSource& file) {
     }
     if (in == In::Data) {
       Block& b = blocks.back();
-      const auto per_year = numbers_per_year(b.kind).value_or(1);
-      if (!data_numbers(line, per_year == 4 ? 5 : 6, b.numbers)) {
+      if (!data_numbers(line, field_width(b.kind), b.numbers)) {
         b.bad_line = true;
         ++other_lines;
       }
