@@ -171,6 +171,13 @@ void FMTDLG(console::Console& con, int unit) {
       continue;
     }
     if (chosen == code::Spreadsheet) console::fatal(con, "Reformat column file with Program TOLV");
+    // The lines of a layout told by its lines never make series of another.
+    if (const char seen = recognise_by_lines(file); seen != code::Unknown && is_read(chosen)) {
+      console::write(con.screen, "A, A, A, A", " >> The lines of this file are in the layout ",
+                     std::string(layout_of(seen)->name), "; it cannot be read as another", console::kBell);
+      code = seen;
+      continue;
+    }
     code = chosen;
     break;
   }

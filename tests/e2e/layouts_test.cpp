@@ -128,5 +128,19 @@ TEST(LayoutProposal, TheDialogueAsksAboutTheLayoutItSees) {
   }
 }
 
+// Declined, and another layout chosen at the menu: the lines of a layout
+// told by its lines are never read as another; the proposal comes again.
+TEST(LayoutProposal, AnotherLayoutAtTheMenuIsRefused) {
+  Folder f;
+  f.copy_in(test_data("heidelberg/treeno.FH"), "data.txt");
+  const Outcome r = f.run("\ndata.txt\nn\nm\n\n\nSEL.CMP\n\n\n\n\n\n\n\n");
+  EXPECT_NE(r.screen.find(" >> The lines of this file are in the layout heidelberg; it cannot be read as another"),
+            std::string::npos)
+      << r.screen;
+  EXPECT_NE(r.screen.find("    1 series in file"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.file("SEL.LOG").find("DateEnd="), std::string::npos) << "no series named after header text";
+  EXPECT_NE(r.file("SEL.LOG.series.csv").find(",271017,"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmar::e2e
