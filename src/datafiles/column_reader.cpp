@@ -98,7 +98,15 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
   const char delimiter = table_delimiter(header);
   if (delimiter == 0) refuse("its header row has no tab, comma or semicolon between names");
   auto names = cells(header, delimiter);
-  if (!is_year_name(names[0])) refuse("its first column is not a year column");
+  if (!is_year_name(names[0])) {
+    const console::LineSource::Mark here = file.mark();
+    std::string first_row;
+    while (file.read_line(first_row) && strip(first_row).empty()) {
+    }
+    file.go_to(here);
+    if (!years_without_a_name(names.size(), first_row, delimiter)) refuse("its first column is not a year column");
+    names.insert(names.begin(), std::string_view());
+  }
   // A line the line reader had to cut ends in a cell that may be cut too:
   // only the columns every line holds whole are read.
   std::size_t whole_columns = names.size();
@@ -193,6 +201,11 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
 }
 
 }  // namespace
+
+bool years_without_a_name(std::size_t names, std::string_view first_row, char delimiter) {
+  const auto row = cells(first_row, delimiter);
+  return row.size() == names + 1 && whole_number(row[0]).has_value();
+}
 
 char table_delimiter(std::string_view header) {
   for (char d : {'\t', ';', ','})

@@ -19,4 +19,8 @@ char table_delimiter(std::string_view header);
 // row names), year, years or age_CE, in any case.
 bool is_year_name(std::string_view name);
 
+// A header that leaves the year column unnamed (R's write.table): the first
+// row holds one cell more than the header has names, and starts with a year.
+bool years_without_a_name(std::size_t names, std::string_view first_row, char delimiter);
+
 }  // namespace velmar::datafiles

@@ -1,5 +1,6 @@
 #include "datafiles/layouts.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -42,6 +43,7 @@ bool heidelberg_lines(console::LineSource& file) {
 
 bool first_cell_is_year(std::string_view row, char delimiter) {
   std::string_view cell = strip(row.substr(0, row.find(delimiter)));
+  if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
   if (!cell.empty() && (cell.front() == '+' || cell.front() == '-')) cell.remove_prefix(1);
   if (cell.empty()) return false;
   int v = 0;
@@ -60,13 +62,14 @@ bool table_after(console::LineSource& file, bool archive) {
     const char d = table_delimiter(h);
     if (d == 0) break;
     const std::string_view name = strip(h.substr(0, h.find(d)));
-    const bool year_name = archive ? name == "age_CE"
-                                   : is_year_name(name.size() >= 2 && name.front() == '"' && name.back() == '"'
-                                                      ? name.substr(1, name.size() - 2)
-                                                      : name);
-    if (!year_name) break;
+    const bool quoted = name.size() >= 2 && name.front() == '"' && name.back() == '"';
+    const bool year_name = archive ? name == "age_CE" : is_year_name(quoted ? name.substr(1, name.size() - 2) : name);
     // A header alone is an empty table, still a table.
-    found = !first_line(file, row) || first_cell_is_year(row, d);
+    const bool more = first_line(file, row);
+    if (year_name)
+      found = !more || first_cell_is_year(row, d);
+    else if (!archive && more)
+      found = years_without_a_name(static_cast<std::size_t>(std::count(h.begin(), h.end(), d)) + 1, row, d);
     break;
   }
   file.rewind();

@@ -236,6 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"a year written twice: the later row holds",
                                 lines({"year,H", "1901,2", "1900,1", "1901,5"}),
                                 {{"H       ", 1900, {1.0f, 5.0f}}}},
+                      TableCase{"R's write.table: the year column unnamed",
+                                lines({"A1\tB2", "1950\t1.5\tNA", "1951\t2\t3"}),
+                                {{"A1      ", 1950, {1.5f, 2.0f}}, {"B2      ", 1951, {3.0f}}}},
                       TableCase{"a header only: no series", lines({"year,A,B"}), {}}));
 
 TEST(ColumnTables, TheFieldsExampleAndItsLongNames) {
@@ -350,6 +353,24 @@ INSTANTIATE_TEST_SUITE_P(Files, Identification,
                                            Proposal{"itrdb/noaa/ut567-rwl-noaa.txt", 'P'},
                                            Proposal{"itrdb/noaa/morc014-rwl-noaa.txt", 'P'},
                                            Proposal{"swed_like.rwl", 'M'}, Proposal{"tiny.xml", 'X'}));
+
+TEST(Identification, TablesByTheirFirstLines) {
+  const std::pair<std::string, char> cases[] = {
+      {lines({"A1\tB2", "1950\t1.5\tNA"}), code::Columns},  // the year column unnamed
+      {lines({"\"\",\"A\"", "\"1950\",1"}), code::Columns},
+      {lines({"year;A;B"}), code::Columns},             // a header alone
+      {lines({"A1\tB2", "1950\t1.5"}), code::Unknown},  // no cell for the year
+      {lines({"name,A", "x,1"}), code::Unknown},
+      {lines({"# a comment", "age_CE\tX_raw", "1900\t1"}), code::Template},
+      {lines({"# a comment", "year\tX", "1900\t1"}), code::Columns},
+      {lines({"", "  HEADER:  ", "KeyCode=A"}), code::Heidelberg},
+  };
+  for (const auto& [text, want] : cases) {
+    auto file = text_file(text);
+    EXPECT_EQ(recognise_by_lines(*file), want) << text;
+    EXPECT_EQ(file->line_number(), 0);
+  }
+}
 
 TEST(Identification, EveryFixtureOfAReadLayoutFollowsIt) {
   namespace fs = std::filesystem;
