@@ -19,9 +19,9 @@ namespace {
 // Years far beyond any calendar of the field would overflow the spans.
 constexpr std::int32_t kFarthestYear = 1000000;
 
+// A cell without blanks around it, nor the quotes around a name.
 std::string_view strip(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\x1a')) s.remove_suffix(1);
+  s = without_blanks(s);
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
   return s;
 }

@@ -14,12 +14,6 @@ namespace velmar::datafiles {
 
 namespace {
 
-std::string_view strip(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && (std::isspace(static_cast<unsigned char>(s.back())) || s.back() == '\x1a')) s.remove_suffix(1);
-  return s;
-}
-
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -31,7 +25,7 @@ bool starts_with_word(std::string_view line, std::string_view word) {
 }
 
 std::optional<long long> integer(std::string_view s) {
-  s = strip(s);
+  s = without_blanks(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   long long v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -42,7 +36,7 @@ std::optional<long long> integer(std::string_view s) {
 // Numbers a year takes in each kind of data block: the value first, then
 // sample counts and the counts of rising and falling series.
 std::optional<int> numbers_per_year(std::string kind) {
-  kind = lower(strip(kind));
+  kind = lower(without_blanks(kind));
   if (kind.empty() || kind == "tree" || kind == "single") return 1;
   if (kind == "halfchrono" || kind == "double") return 2;
   if (kind == "chrono" || kind == "quad" || kind == "quadro") return 4;
@@ -51,13 +45,13 @@ std::optional<int> numbers_per_year(std::string kind) {
 
 // Quads stand in fields of 5, every other kind in fields of 6.
 int field_width(const std::string& kind) {
-  const std::string k = lower(strip(kind));
+  const std::string k = lower(without_blanks(kind));
   return k == "quad" || k == "quadro" ? 5 : 6;
 }
 
 // The scale of "1/100 mm", "1/1000 mm", "mm" and the like; none is 1/100 mm.
 std::optional<double> unit_scale(std::string_view unit) {
-  std::string u = lower(strip(unit));
+  std::string u = lower(without_blanks(unit));
   u.erase(std::remove(u.begin(), u.end(), ' '), u.end());
   if (u.empty()) return 0.01;
   if (u == "mm") return 1.0;
@@ -75,7 +69,7 @@ bool data_numbers(std::string_view line, int width, std::vector<long long>& out)
   const auto semi = line.find(';');
   if (semi != std::string_view::npos) line = line.substr(0, semi);
   while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
-  if (strip(line).empty()) return true;
+  if (without_blanks(line).empty()) return true;
   const auto w = static_cast<std::size_t>(width);
   if (line.size() > w && line.size() % w == 0) {
     for (std::size_t at = 0; at < line.size(); at += w) {
@@ -167,7 +161,7 @@ WholeSeries series_of(const Block& b, std::size_t number, std::string& why) {
 
 }  // namespace
 
-bool is_heidelberg_header(std::string_view line) { return lower(strip(line)) == "header:"; }
+bool is_heidelberg_header(std::string_view line) { return lower(without_blanks(line)) == "header:"; }
 
 WholeFile parse_heidelberg(console::LineSource& file) {
   std::vector<Block> blocks;
@@ -175,7 +169,7 @@ WholeFile parse_heidelberg(console::LineSource& file) {
   std::string line;
   long other_lines = 0, lines = 0;
   while (file.read_line(line)) {
-    const std::string_view l = strip(line);
+    const std::string_view l = without_blanks(line);
     if (l.empty()) continue;
     ++lines;
     if (is_heidelberg_header(l)) {
@@ -185,7 +179,7 @@ WholeFile parse_heidelberg(console::LineSource& file) {
       continue;
     }
     if (in != In::Nothing && starts_with_word(l, "data:")) {
-      blocks.back().kind = std::string(strip(l.substr(5)));
+      blocks.back().kind = std::string(without_blanks(l.substr(5)));
       in = In::Data;
       continue;
     }
@@ -195,7 +189,7 @@ WholeFile parse_heidelberg(console::LineSource& file) {
         ++other_lines;
         continue;
       }
-      blocks.back().keys[lower(strip(l.substr(0, eq)))] = std::string(strip(l.substr(eq + 1)));
+      blocks.back().keys[lower(without_blanks(l.substr(0, eq)))] = std::string(without_blanks(l.substr(eq + 1)));
       continue;
     }
     if (in == In::Data) {

@@ -13,23 +13,16 @@ namespace velmar::datafiles {
 
 namespace {
 
-std::string_view strip(std::string_view s) {
-  if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\x1a')) s.remove_suffix(1);
-  return s;
-}
-
 // The first line that holds anything, within the first `within` lines.
 bool first_line(console::LineSource& file, std::string& line, int within = 20) {
   for (int i = 0; i < within && file.read_line(line); ++i)
-    if (!strip(line).empty()) return true;
+    if (!without_blanks(line).empty()) return true;
   return false;
 }
 
 bool xml_lines(console::LineSource& file) {
   std::string line;
-  const bool found = first_line(file, line) && strip(line).starts_with('<');
+  const bool found = first_line(file, line) && without_blanks(line).starts_with('<');
   file.rewind();
   return found;
 }
@@ -42,7 +35,7 @@ bool heidelberg_lines(console::LineSource& file) {
 }
 
 bool first_cell_is_year(std::string_view row, char delimiter) {
-  std::string_view cell = strip(row.substr(0, row.find(delimiter)));
+  std::string_view cell = without_blanks(row.substr(0, row.find(delimiter)));
   if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
   if (!cell.empty() && (cell.front() == '+' || cell.front() == '-')) cell.remove_prefix(1);
   if (cell.empty()) return false;
@@ -57,11 +50,11 @@ bool table_after(console::LineSource& file, bool archive) {
   bool found = false;
   // The archive's header runs to a few hundred # lines.
   for (int i = 0; i < 5000 && file.read_line(header); ++i) {
-    const std::string_view h = strip(header);
+    const std::string_view h = without_blanks(header);
     if (h.empty() || h.front() == '#') continue;
     const char d = table_delimiter(h);
     if (d == 0) break;
-    const std::string_view name = strip(h.substr(0, h.find(d)));
+    const std::string_view name = without_blanks(h.substr(0, h.find(d)));
     const bool quoted = name.size() >= 2 && name.front() == '"' && name.back() == '"';
     const bool year_name = archive ? name == "age_CE" : is_year_name(quoted ? name.substr(1, name.size() - 2) : name);
     // A header alone is an empty table, still a table.
@@ -78,7 +71,7 @@ bool table_after(console::LineSource& file, bool archive) {
 
 bool template_lines(console::LineSource& file) {
   std::string line;
-  const bool hash = file.read_line(line) && strip(line).starts_with('#');
+  const bool hash = file.read_line(line) && without_blanks(line).starts_with('#');
   file.rewind();
   return hash && table_after(file, true);
 }

@@ -65,6 +65,14 @@ void read_whole_file(console::Diagnostics&, console::LineSource& file, SeriesRec
   rec.core = s.core;
 }
 
+std::string_view without_blanks(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\x1a'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 long next_whole_series(const console::LineSource& file) {
   const WholeFileNotes* n = whole_notes(file);
   return n ? static_cast<long>(n->next) + 1 : 0;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datafiles/mended.hpp"
@@ -45,6 +46,10 @@ void go_to_whole_series(console::LineSource& file, long k);
 // One warning for names cut to the 8-character identifier field: the first
 // such name and how many there were.
 void warn_cut_names(WholeFile& read);
+
+// Text without the blanks, tabs and Ctrl-Z around it, nor the byte-order
+// mark some editors put at the start of a file.
+std::string_view without_blanks(std::string_view text);
 
 // The first 8 characters of a name: the identifier field.
 inline constexpr std::size_t kIdWidth = 8;

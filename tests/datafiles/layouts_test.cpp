@@ -185,6 +185,13 @@ TEST(Heidelberg, BlocksThatCannotBeReadAreSkippedByName) {
   }
 }
 
+TEST(Heidelberg, AByteOrderMarkBeforeTheFirstHeader) {
+  const Found f =
+      read_text(lines({"\xEF\xBB\xBFHEADER:", "KeyCode=A", "DateBegin=1", "DATA:Tree", "   100"}), parse_heidelberg);
+  ASSERT_EQ(f.series.size(), 1u);
+  EXPECT_EQ(f.series[0].first, 1);
+}
+
 TEST(Heidelberg, AFileWithoutHeaderBlocksIsRefused) {
   for (const std::string& text : {lines({"ca533   1  CAMPITO", "ca533 1200   123   145   999"}), lines({}),
                                   lines({"HEADER:", "some", "words", "without", "keys", "at all"})}) {
@@ -239,6 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"R's write.table: the year column unnamed",
                                 lines({"A1\tB2", "1950\t1.5\tNA", "1951\t2\t3"}),
                                 {{"A1      ", 1950, {1.5f, 2.0f}}, {"B2      ", 1951, {3.0f}}}},
+                      TableCase{"a byte-order mark before the header",
+                                lines({"\xEF\xBB\xBFyear,A", "1900,1"}),
+                                {{"A       ", 1900, {1.0f}}}},
                       TableCase{"a header only: no series", lines({"year,A,B"}), {}}));
 
 TEST(ColumnTables, TheFieldsExampleAndItsLongNames) {
@@ -364,6 +374,7 @@ TEST(Identification, TablesByTheirFirstLines) {
       {lines({"# a comment", "age_CE\tX_raw", "1900\t1"}), code::Template},
       {lines({"# a comment", "year\tX", "1900\t1"}), code::Columns},
       {lines({"", "  HEADER:  ", "KeyCode=A"}), code::Heidelberg},
+      {lines({"\xEF\xBB\xBFHEADER:", "KeyCode=A"}), code::Heidelberg},
   };
   for (const auto& [text, want] : cases) {
     auto file = text_file(text);
