@@ -34,9 +34,12 @@ bool heidelberg_lines(console::LineSource& file) {
   return found;
 }
 
+std::string_view unquoted(std::string_view cell) {
+  return cell.size() >= 2 && cell.front() == '"' && cell.back() == '"' ? cell.substr(1, cell.size() - 2) : cell;
+}
+
 bool first_cell_is_year(std::string_view row, char delimiter) {
-  std::string_view cell = without_blanks(row.substr(0, row.find(delimiter)));
-  if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
+  std::string_view cell = unquoted(without_blanks(row.substr(0, row.find(delimiter))));
   if (!cell.empty() && (cell.front() == '+' || cell.front() == '-')) cell.remove_prefix(1);
   if (cell.empty()) return false;
   int v = 0;
@@ -55,8 +58,7 @@ bool table_after(console::LineSource& file, bool archive) {
     const char d = table_delimiter(h);
     if (d == 0) break;
     const std::string_view name = without_blanks(h.substr(0, h.find(d)));
-    const bool quoted = name.size() >= 2 && name.front() == '"' && name.back() == '"';
-    const bool year_name = archive ? name == "age_CE" : is_year_name(quoted ? name.substr(1, name.size() - 2) : name);
+    const bool year_name = archive ? name == "age_CE" : is_year_name(unquoted(name));
     // A header alone is an empty table, still a table.
     const bool more = first_line(file, row);
     if (year_name)
@@ -88,7 +90,8 @@ constexpr Layout kLayouts[] = {
     {code::Columns, "csv", "Column table (CSV or tab-separated)", column_lines, parse_column_table},
 };
 
-// A line of 8 or fewer significant characters means nothing in the decade layouts.
+// The columns after the identifier hold a year (a minus in the last
+// identifier column belongs to the year).
 bool decade_line(std::string_view line, char code) {
   const int id_width = code == code::Index ? 6 : 8;
   const bool minus = console::col(line, id_width) == '-';
