@@ -20,9 +20,14 @@ bool first_line(console::LineSource& file, std::string& line, int within = 20) {
   return false;
 }
 
+// An XML declaration, or the interchange layout's root element without one.
 bool xml_lines(console::LineSource& file) {
   std::string line;
-  const bool found = first_line(file, line) && without_blanks(line).starts_with('<');
+  bool found = false;
+  if (first_line(file, line)) {
+    const std::string_view l = without_blanks(line);
+    found = l.starts_with("<?xml") || l.starts_with("<tridas") || l.starts_with("<project");
+  }
   file.rewind();
   return found;
 }

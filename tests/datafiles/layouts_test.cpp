@@ -375,6 +375,8 @@ TEST(Identification, TablesByTheirFirstLines) {
       {lines({"# a comment", "year\tX", "1900\t1"}), code::Columns},
       {lines({"", "  HEADER:  ", "KeyCode=A"}), code::Heidelberg},
       {lines({"\xEF\xBB\xBFHEADER:", "KeyCode=A"}), code::Heidelberg},
+      {lines({"<tridas>", "</tridas>"}), code::Xml},
+      {lines({"<ca533> a title line", "ca533 1200   123"}), code::Unknown},
   };
   for (const auto& [text, want] : cases) {
     auto file = text_file(text);
