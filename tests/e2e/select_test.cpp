@@ -271,7 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"batch ca533.rwl", "--out-dir"}, UsageCase{"batch --out-dir d", "FILE"},
                       UsageCase{"batch ca533.rwl --out-dir d --jobs 0", "--jobs"},
                       UsageCase{"batch ca533.rwl --out-dir d --report ca533_report.txt", "--report"},
-                      UsageCase{"batch ca533.rwl --out-dir d -o x.cmp", "-o"}, UsageCase{"--help extra", "--help"}));
+                      UsageCase{"batch ca533.rwl --out-dir d -o x.cmp", "-o"}, UsageCase{"--help extra", "--help"},
+                      UsageCase{"selct ca533.rwl -o s.cmp", "unknown command selct; the nearest command is select"},
+                      UsageCase{"select ca533.rwl -o s.cmp --json=yes", "--json"},
+                      UsageCase{"batch ca533.rwl --out-dir d --json", "--json"}));
 
 // Runs that cannot be made fail with status 1 and the system's reason; a
 // question with no answer is a failure, never a wait at the keyboard.
