@@ -129,8 +129,7 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
   const double scale = weight_scale(p, report);
   RealColumn score;
   if (p.length_weight != 0.0f)
-    for (int k = 1; k <= n; ++k)
-      score[orders.length[k]] = static_cast<float>(double(k) * (p.length_weight * scale));
+    for (int k = 1; k <= n; ++k) score[orders.length[k]] = static_cast<float>(double(k) * (p.length_weight * scale));
   if (report) {
     if (p.corr_weight != 0.0f)
       for (int k = 1; k <= n; ++k) {
