@@ -176,6 +176,23 @@ TEST(Batch, ASharedStemAndUnreadableFilesFailAloneAndAreNamed) {
   EXPECT_TRUE(read_file(f.path() / "out/ca533.cmp") == read_file(one.path() / "out/ca533.cmp"));
 }
 
+// A run that selects nothing is a failure with its reason, never an empty
+// new file called selected.
+TEST(Batch, ARunThatSelectsNothingFails) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  const Split b = run_in(f.path(), "batch ca533.rwl --out-dir out --exclude-length 1344");
+  EXPECT_EQ(b.status, 1) << b.err;
+  const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "failed");
+  EXPECT_EQ(rows[1][3], "No series was selected: every series is shorter than the exclude length of 1344 years");
+  EXPECT_EQ(names_in(f.path() / "out"), (std::set<std::string>{"ca533.LOG", "summary.csv"}));
+  EXPECT_EQ(last_line(read_file(f.path() / "out/ca533.LOG")),
+            ">> Run ended: No series was selected: every series is shorter than the exclude length of 1344 years; no "
+            "new file was written");
+}
+
 TEST(Batch, AnExistingSummaryIsKeptUnlessOverwriteIsGiven) {
   Folder f;
   f.copy_in(test_data("co021.cmp"));

@@ -308,7 +308,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"select empty.rwl -o s.cmp --layout compact", "No series could be read"},
                       FailureCase{"select ca533.rwl -o s.cmp --report ca533_other.txt", "Discrepancy"},
                       FailureCase{"select ca533.rwl -o s.cmp --log taken.cmp", "taken.cmp: File exists"},
-                      FailureCase{"select ca533.rwl -o nowhere/s.cmp", "nowhere/s.cmp: No such file or directory"}));
+                      FailureCase{"select ca533.rwl -o nowhere/s.cmp", "nowhere/s.cmp: No such file or directory"},
+                      FailureCase{"select ca533.rwl -o s.cmp --exclude-length 1344",
+                                  "No series was selected: every series is shorter than the exclude length of 1344 "
+                                  "years"}));
 
 // Names longer than the dialogue's fields, with blanks or points in folders,
 // open the files they name, and the log goes beside the new file.
