@@ -262,9 +262,7 @@ void run(Console& con, const RunOptions& options) {
 
   RANKSC(con, log, tot.series, t.rows, t.orders, report || computed_ranking, p, options.parameters);
   facts.params = p;
-  std::int32_t longest = 0;
-  for (int i = 1; i <= tot.series; ++i) longest = std::max(longest, t.rows[i].length);
-  facts.includes = tot.series >= 1 && p.include_length <= longest;
+  facts.includes = p.include_given;
   facts.excludes = p.exclude_length > 0;
   facts.series = tot.series;
   facts.rings = tot.rings;

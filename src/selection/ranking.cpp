@@ -102,6 +102,7 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
     console::write(con.screen, "/, ' Include all series of what length and longer?'");
     console::ASKINT(con, "        <CR> = None included automatically", include);
   }
+  p.include_given = include > 0;
   if (include <= 0) include = longest + 1;
   if (longest >= include)
     console::write(log, "/, 'Series of length', I5, ' or more are included'", include);
