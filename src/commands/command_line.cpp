@@ -244,6 +244,10 @@ void parse_command(CommandLine& cl, Arguments& a) {
   if (cl.command == Command::Select) {
     if (cl.data_file.empty()) usage("select: DATAFILE is missing");
     if (cl.new_file.empty()) usage("select: -o NEWFILE is missing");
+    // Outputs under a name of blanks would be files nobody sees.
+    for (const auto& [option, name] : {std::pair{"-o", &cl.new_file}, std::pair{"--log", &cl.log}})
+      if (!name->empty() && name->find_first_not_of(' ') == std::string::npos)
+        usage(std::string("select: ") + option + ": '" + *name + "' is blank; give a file name");
   } else {
     if (cl.inputs.empty()) usage("batch: no FILE given (- reads them from standard input)");
     if (cl.out_dir.empty()) usage("batch: --out-dir DIR is missing");

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,12 +111,21 @@ bool left_by_a_killed_run(const std::string& path, bool empty) {
   return left;
 }
 
+// The start of the temporary's name, ".NAME.": NAME is cut so that the six
+// characters after it still fit a file name, or a new file with a long name
+// could never be made.
+std::string temporary_prefix(const std::string& target) {
+  constexpr std::size_t kLongestName = NAME_MAX;
+  const std::string name = std::filesystem::path(target).filename().string();
+  return "." + name.substr(0, std::min(name.size(), kLongestName - 8)) + ".";
+}
+
 // Removes the temporaries of `target` that killed runs left (".NAME." and
 // six characters), and, when there was one, the empty placeholder such a
 // run left under the name. True when the placeholder went.
 bool remove_leftovers(const std::string& target, bool placeholder_too) {
   const std::string folder = folder_of(target);
-  const std::string prefix = "." + std::filesystem::path(target).filename().string() + ".";
+  const std::string prefix = temporary_prefix(target);
   FolderLock lock(folder);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
@@ -188,9 +199,8 @@ std::unique_ptr<NewFile> NewFile::replace(const std::string& name, std::unique_p
 std::unique_ptr<NewFile> NewFile::open_temporary(std::unique_ptr<NewFile> nf, unsigned mode,
                                                  std::unique_ptr<LineFile>& file) {
   // In the target's own folder, so that the rename cannot cross devices.
-  const std::filesystem::path target(nf->target_);
   std::string pattern =
-      (std::filesystem::path(folder_of(nf->target_)) / ("." + target.filename().string() + ".XXXXXX")).string();
+      (std::filesystem::path(folder_of(nf->target_)) / (temporary_prefix(nf->target_) + "XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
   lock_waiting(fd);  // held as long as the run has the file open

@@ -352,7 +352,13 @@ TEST(BatchStem, IsTheNameWithoutFolderAndExtension) {
   EXPECT_EQ(commands::output_stem("a/b/ca533.rwl"), "ca533");
   EXPECT_EQ(commands::output_stem("site.v2.rwl"), "site.v2");
   EXPECT_EQ(commands::output_stem("noext"), "noext");
-  EXPECT_EQ(commands::output_stem(".hidden"), ".hidden");
+  // Outputs are never hidden: the points a name begins with go.
+  EXPECT_EQ(commands::output_stem(".hidden"), "hidden");
+  EXPECT_EQ(commands::output_stem("in/.rwl"), "rwl");
+  EXPECT_EQ(commands::output_stem("..rwl"), "rwl");
+  EXPECT_EQ(commands::output_stem(".site.v2.rwl"), "site.v2");
+  EXPECT_EQ(commands::output_stem("..."), "");
+  EXPECT_EQ(commands::output_stem(".."), "");
   EXPECT_EQ(commands::output_stem("dir/"), "");
 }
 
