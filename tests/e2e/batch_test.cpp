@@ -193,6 +193,21 @@ TEST(Batch, ARunThatSelectsNothingFails) {
             "new file was written");
 }
 
+// A data name of 250 characters: its new file, log and record fit, and
+// the run makes them, whatever its temporary is called.
+TEST(Batch, ALongDataNameGivesItsResults) {
+  Folder f;
+  const std::string stem(246, 'a');
+  f.copy_in(test_data("co021.cmp"), stem + ".cmp");
+  const Split b = run_in(f.path(), "batch " + stem + ".cmp --out-dir out");
+  EXPECT_EQ(b.status, 0) << b.err;
+  const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "selected") << rows[1][3];
+  for (const char* ext : {".cmp", ".LOG", ".LOG.json"}) EXPECT_TRUE(fs::exists(f.path() / "out" / (stem + ext))) << ext;
+  for (const std::string& n : names_in(f.path() / "out")) EXPECT_NE(n[0], '.') << "left: " << n;
+}
+
 TEST(Batch, AnExistingSummaryIsKeptUnlessOverwriteIsGiven) {
   Folder f;
   f.copy_in(test_data("co021.cmp"));

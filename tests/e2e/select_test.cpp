@@ -330,6 +330,30 @@ TEST(SelectNames, LongNamesAndFoldersWithPointsAreTakenWhole) {
   EXPECT_TRUE(read_file(f.path() / folder / "sel.cmp") == read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
 }
 
+// Only the weights' proportions count: the default ones times 1e36, 1e38 or
+// 1e-30 select what they select and log the same scores.
+TEST(SelectWeights, HugeOrTinyWeightsOfTheSameProportionsSelectAlike) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  f.copy_in(test_data("ca533_report.txt"));
+  const std::string options = "--report ca533_report.txt --quiet";
+  ASSERT_EQ(run_split(f, "select ca533.rwl -o plain.cmp " + options).status, 0);
+  auto scores = [&f](const std::string& log) {
+    const std::string text = read_file(f.path() / log);
+    const std::size_t at = text.find("Sequence number and SCORE");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find("\r\n\r\n", at) - at);
+  };
+  ASSERT_NE(scores("plain.LOG"), "");
+  for (const char* scale : {"e36", "e38", "e-30"}) {
+    const std::string s = scale;
+    const Split run = run_split(f, "select ca533.rwl -o w" + s + ".cmp " + options + " --length-weight 1" + s +
+                                       " --correlation-weight 1.5" + s + " --sensitivity-weight 0.5" + s);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(read_file(f.path() / ("w" + s + ".cmp")) == read_file(f.path() / "plain.cmp")) << s;
+    EXPECT_EQ(scores("w" + s + ".LOG"), scores("plain.LOG")) << s;
+  }
+}
+
 // A name is taken as given: blanks at its end belong to it.
 TEST(SelectNames, BlanksAtTheEndOfADataNameAreKept) {
   Folder f;
