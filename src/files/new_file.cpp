@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,13 +111,18 @@ bool left_by_a_killed_run(const std::string& path, bool empty) {
   return left;
 }
 
-// The start of the temporary's name, ".NAME.": NAME is cut so that the six
-// characters after it still fit a file name, or a new file with a long name
-// could never be made.
+// The start of the temporary's name, ".NAME.". A NAME too long for the six
+// characters after it is cut and given a checksum of the whole, so that a
+// long new file can be made and two long names never share leftovers.
 std::string temporary_prefix(const std::string& target) {
-  constexpr std::size_t kLongestName = NAME_MAX;
+  constexpr std::size_t kRoom = NAME_MAX - 8;  // the points and the six
   const std::string name = std::filesystem::path(target).filename().string();
-  return "." + name.substr(0, std::min(name.size(), kLongestName - 8)) + ".";
+  if (name.size() <= kRoom) return "." + name + ".";
+  std::uint32_t sum = 2166136261u;  // FNV-1a: the same in every build
+  for (const char c : name) sum = (sum ^ static_cast<unsigned char>(c)) * 16777619u;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(sum));
+  return "." + name.substr(0, kRoom - 9) + "~" + hex + ".";
 }
 
 // Removes the temporaries of `target` that killed runs left (".NAME." and
