@@ -18,7 +18,8 @@ namespace velmar::commands {
 namespace {
 
 constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+[[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
 
 // The choices of --layout are the names of the table of layouts.
 char layout_code(const std::string& text) {
@@ -27,7 +28,9 @@ char layout_code(const std::string& text) {
 }
 
 // Adding an option is one row here and, where it needs one, a field in
-// CommandLine for its value.
+// CommandLine for its value. The kind reads and checks the value before
+// `take` sees it; a take that refuses more calls usage() with the option's
+// name first, as every refusal here does.
 const OptionSpec kOptions[] = {
     {.name = "--output",
      .short_name = "-o",
@@ -161,8 +164,6 @@ const OptionSpec kOptions[] = {
 };
 
 constexpr const char* kCommands[] = {"select", "batch"};
-
-[[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
 
 std::string number_text(double v) {
   std::ostringstream s;
@@ -331,6 +332,10 @@ void parse_command(CommandLine& cl, Arguments& a) {
   if (cl.command == Command::Select) {
     if (cl.data_file.empty()) usage("select: DATAFILE is missing");
     if (cl.new_file.empty()) usage("select: -o NEWFILE is missing");
+    // Outputs under a name of blanks would be files nobody sees.
+    for (const auto& [option, name] : {std::pair{"-o", &cl.new_file}, std::pair{"--log", &cl.log}})
+      if (!name->empty() && name->find_first_not_of(' ') == std::string::npos)
+        usage(std::string("select: ") + option + ": '" + *name + "' is blank; give a file name");
   } else {
     if (cl.inputs.empty()) usage("batch: no FILE given (- reads them from standard input)");
     if (cl.out_dir.empty()) usage("batch: --out-dir DIR is missing");
@@ -439,8 +444,9 @@ std::string build_help() {
       "\n"
       "Without a command the program asks for everything it needs at the\n"
       "terminal; replies can also be piped in, one a line. A NAME is taken only\n"
-      "where the program asks \"File name missing or blank\": after N at the\n"
-      "overwrite question, when the name then given for the new file is empty.\n";
+      "where the program asks \"File name missing or blank\": when the name\n"
+      "given for the new file is empty, at its question or after N at the\n"
+      "overwrite question.\n";
   out += dialogue_options + " work there too.\n";
   out +=
       "\n"
