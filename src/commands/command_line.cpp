@@ -33,7 +33,7 @@ const char* const kHelpText =
     "Options of select and batch:\n"
     "  -o, --output NEWFILE      the new file (select)\n"
     "  --report FILE             the crossdating report (select)\n"
-    "  --layout compact|measurement|index\n"
+    "  --layout compact|measurement|index|xml\n"
     "                            the data file's layout (default: the one its\n"
     "                            first lines show)\n"
     "  --target N                target sample depth, 1 or more (default 20)\n"
@@ -100,7 +100,8 @@ char layout_code(const std::string& text) {
   if (text == "compact") return console::code::Compact;
   if (text == "measurement") return console::code::Measurement;
   if (text == "index") return console::code::Index;
-  usage("--layout: '" + text + "' is not one of compact, measurement, index");
+  if (text == "xml") return console::code::Xml;
+  usage("--layout: '" + text + "' is not one of compact, measurement, index, xml");
 }
 
 // The arguments one at a time; an option's value follows it or its "=".

@@ -596,7 +596,9 @@ SeriesPlace place_of(console::LineSource& file) {
 
 void go_to_place(console::LineSource& file, const SeriesPlace& place) {
   file.go_to(place.mark);
-  if (place.marker_line != 0 || file.notes) notes_of(file).latest = {place.marker_line, place.marker_thousandths};
+  // Another reader's notes (the XML reader's) are its own to keep.
+  if (place.marker_line != 0 || dynamic_cast<const Notes*>(file.notes.get()))
+    notes_of(file).latest = {place.marker_line, place.marker_thousandths};
 }
 
 void read_measurement(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values,
