@@ -36,6 +36,9 @@ const char* const kHelpText =
     "  --layout compact|measurement|index|xml\n"
     "                            the data file's layout (default: the one its\n"
     "                            first lines show)\n"
+    "  --output-layout compact|measurement|csv\n"
+    "                            the new file's layout (default compact); batch\n"
+    "                            names it STEM.cmp, STEM.rwl or STEM.csv\n"
     "  --target N                target sample depth, 1 or more (default 20)\n"
     "  --length-weight W         weight of the length ranking (default 1.0)\n"
     "  --correlation-weight W    weight of the correlation ranking (default 1.5)\n"
@@ -94,6 +97,13 @@ float weight(const std::string& option, const std::string& text) {
   const std::optional<float> v = real_number(text);
   if (!v) usage(option + ": '" + text + "' is not a number");
   return *v;
+}
+
+datafiles::OutputLayout output_layout(const std::string& text) {
+  if (text == "compact") return datafiles::OutputLayout::Compact;
+  if (text == "measurement") return datafiles::OutputLayout::Measurement;
+  if (text == "csv") return datafiles::OutputLayout::Csv;
+  usage("--output-layout: '" + text + "' is not one of compact, measurement, csv");
 }
 
 char layout_code(const std::string& text) {
@@ -167,6 +177,10 @@ bool selection_option(const std::string& option, Arguments& a, std::optional<std
   if (option == "--layout") {
     const std::string v = a.value(option, inline_value);
     s.layout = layout_code(v);
+    record(v);
+  } else if (option == "--output-layout") {
+    const std::string v = a.value(option, inline_value);
+    s.output_layout = output_layout(v);
     record(v);
   } else if (option == "--target") {
     const std::string v = a.value(option, inline_value);

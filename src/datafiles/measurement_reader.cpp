@@ -733,6 +733,7 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
 
     rec.first_year = s.first();
     rec.length = static_cast<std::int32_t>(s.size());
+    rec.decimals = thousandths ? 3 : 2;
     Count missing, read_999;
     int i = 0;
     for (const Year& y : s) {

@@ -31,6 +31,9 @@ struct SeriesRecord {
   // The tree and the core the series was measured on, where the layout
   // says; empty otherwise.
   std::string tree, core;
+  // The decimals of a millimetre the layout wrote the values in (2 or 3);
+  // 0 where it does not say.
+  int decimals = 0;
   std::int32_t last_year() const { return first_year + length - 1; }
 };
 

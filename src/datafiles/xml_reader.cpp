@@ -174,6 +174,7 @@ struct XmlSeries {
   long line = 0;    // lines before that place
   std::string id, tree, core;
   std::int32_t first_year = 0;
+  int decimals = 0;
   std::vector<float> values;
 };
 
@@ -207,6 +208,8 @@ std::optional<XmlSeries> series_of(pugi::xml_node s, std::string& why) {
       return std::nullopt;
     }
     mm = *known;
+    // Micrometres are thousandths; the coarser units are whole hundredths.
+    out.decimals = mm < 0.01 ? 3 : 2;
   }
   int k = 0;
   for (pugi::xml_node v = group.first_child(); v; v = v.next_sibling()) {
@@ -308,6 +311,7 @@ void read_xml(console::Diagnostics& diag, console::LineFile& file, SeriesRecord&
       std::lower_bound(all.begin(), all.end(), at, [](const XmlSeries& s, long offset) { return s.offset < offset; });
   if (next == all.end()) {
     reading::no_series(rec);
+    rec.decimals = 0;
     rec.tree.clear();
     rec.core.clear();
     file.go_to({notes->end, notes->end, notes->lines});
@@ -317,6 +321,7 @@ void read_xml(console::Diagnostics& diag, console::LineFile& file, SeriesRecord&
   rec.tree = next->tree;
   rec.core = next->core;
   rec.first_year = next->first_year;
+  rec.decimals = next->decimals;
   if (next->values.size() > static_cast<std::size_t>(kMaxValues)) reading::over_capacity(rec);
   for (const float v : next->values) values[++rec.length] = v;
   const auto after = next + 1;
