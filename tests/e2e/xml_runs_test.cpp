@@ -114,6 +114,28 @@ TEST(XmlDialogue, ProposesTheLayoutAndGivesTheExpectedRun) {
   EXPECT_EQ(replaced(r.file("ca533sel.LOG"), "ca533.xml", "ca533.rwl"), read_file(expected / "ca533sel.LOG"));
 }
 
+// The series after the 600th are said to be left unread, as in the other
+// layouts; the closing tags after the last series are no text left unread.
+TEST(XmlCapacity, SeriesAfterThe600thAreToldOfOnce) {
+  if (!datafiles::xml_layout_built_in()) GTEST_SKIP() << "built without the XML layout";
+  for (const int n : {600, 601}) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<tridas>\n";
+    for (int k = 1; k <= n; ++k)
+      xml += "<measurementSeries><title>S" + std::to_string(k) + "</title><interpretation><firstYear>" +
+             std::to_string(1000 + k) +
+             "</firstYear></interpretation><values><unitless/><value value=\"1\"/>"
+             "<value value=\"2\"/></values></measurementSeries>\n";
+    xml += "</tridas>\n";
+    Folder f;
+    write_file(f.path() / "many.xml", xml);
+    const Split s = run_split(f, "select many.xml -o s.cmp --quiet");
+    EXPECT_EQ(s.status, 0) << s.err;
+    const std::string log = read_file(f.path() / "s.LOG");
+    EXPECT_EQ(log.find(">> Only the first 600 series of the data file are used") != std::string::npos, n == 601) << n;
+    EXPECT_EQ(log.find("Reading stopped"), std::string::npos) << n;
+  }
+}
+
 // Files that cannot be read: one line that says why, status 1, no new file.
 TEST(XmlRefusals, SayWhyAndWriteNothing) {
   struct Case {
