@@ -19,7 +19,7 @@ void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& val
     case code::Thousandths: TRRW(diag, file, rec, values, DecadeLayout::Measurement, tally); return;
     case code::Index: TRRW(diag, file, rec, values, DecadeLayout::Index); return;
     // Its warnings are said once, in the scan (the one pass with a tally).
-    case code::Xml: read_xml(diag, file, rec, values, tally != nullptr); return;
+    case code::Xml: read_xml(con, unit, rec, values, tally != nullptr); return;
     default: break;
   }
   // No reader serves this layout: ask again; this call delivers nothing.

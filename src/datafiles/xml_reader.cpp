@@ -12,7 +12,9 @@
 
 #include "datafiles/reading.hpp"
 #include "files/stop.hpp"
+#include "format/layout.hpp"
 #include "format/text.hpp"
+#include "terminal/reply.hpp"
 
 #if VELMAR_XML
 #include <pugixml.hpp>
@@ -56,6 +58,36 @@ bool looks_like_xml(std::string_view text) {
 std::string xml_not_built_in() {
   return " >> This program was built without the XML interchange layout; to read it, install pugixml "
          "(libpugixml-dev) and build again with -DVELMAR_XML=ON";
+}
+
+namespace {
+
+// What the reader says goes to the screen and, in a run, to its log; the
+// scan's running count then overwrites an empty screen line, not the last
+// of them.
+class ScreenAndLog final : public console::Diagnostics {
+ public:
+  explicit ScreenAndLog(console::Console& con) : con_(con) {}
+  ~ScreenAndLog() override {
+    if (said_) console::write(con_.screen, "1X, A", std::string());
+  }
+  void line(std::string_view text) override {
+    console::write(con_.screen, "1X, A", text);
+    if (con_.run_log) console::write(*con_.run_log, "A", text);
+    said_ = true;
+  }
+  [[noreturn]] void fatal(std::string_view message) override { console::fatal(con_, message); }
+
+ private:
+  console::Console& con_;
+  bool said_ = false;
+};
+
+}  // namespace
+
+void read_xml(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& values, bool warn) {
+  ScreenAndLog diag(con);
+  read_xml(diag, con.file(unit), rec, values, warn);
 }
 
 #if !VELMAR_XML
@@ -259,7 +291,6 @@ std::unique_ptr<XmlNotes> parse(console::Diagnostics& diag, console::LineFile& f
   auto notes = std::make_unique<XmlNotes>();
   notes->end = static_cast<long>(text.size());
   bool cut = false;
-  bool told = false;
   long previous = -1;
   std::size_t counted_to = 0;
   long lines = 0;
@@ -279,7 +310,6 @@ std::unique_ptr<XmlNotes> parse(console::Diagnostics& diag, console::LineFile& f
         notes->series.push_back(std::move(*s));
       } else if (warn) {
         diag.line(">> XML series " + name_of(n) + " " + why + "; it is not read");
-        told = true;
       }
     } else if (n.first_child()) {
       n = n.first_child();
@@ -290,8 +320,6 @@ std::unique_ptr<XmlNotes> parse(console::Diagnostics& diag, console::LineFile& f
   }
   notes->lines = lines + std::count(text.begin() + static_cast<long>(counted_to), text.end(), '\n');
   if (warn && cut) diag.line(">> XML series titles longer than 8 characters are cut to their first 8");
-  // The scan's running count overwrites the line it stands on: let it be an empty one.
-  if (told || (warn && cut)) diag.line("");
   return notes;
 }
 

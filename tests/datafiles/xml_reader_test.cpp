@@ -91,7 +91,7 @@ TEST(XmlReader, ExampleFileByYear) {
   EXPECT_FLOAT_EQ(all[2].at(1501), 0.999f);
   EXPECT_FLOAT_EQ(all[2].at(1504), 0.560f);
 
-  EXPECT_EQ(diag.out, ">> XML series titles longer than 8 characters are cut to their first 8\n");
+  EXPECT_EQ(diag.out, ">> XML series titles longer than 8 characters are cut to their first 8");
 }
 
 TEST(XmlReader, ZeroRingsStayZero) {
@@ -212,7 +212,7 @@ TEST(XmlReader, SeriesThatCannotBePlacedArePassedOverWithALine) {
             ">> XML series NOYEAR has no first year that can be read; it is not read\n"
             ">> XML series FURLONG is in the unit 'furlongs', which is not known; it is not read\n"
             ">> XML series TEXT has a value 2 ('x') that is not a number; it is not read\n"
-            ">> XML series EMPTY has no values; it is not read\n");
+            ">> XML series EMPTY has no values; it is not read");
 
   // Only the pass that warns says so.
   TestDiagnostics quiet;

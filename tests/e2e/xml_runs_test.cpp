@@ -136,6 +136,25 @@ TEST(XmlCapacity, SeriesAfterThe600thAreToldOfOnce) {
   }
 }
 
+// What reading passed over is said on the screen and, right after the run
+// header, in the log: a quiet run still has it in writing.
+TEST(XmlWarnings, GoToTheScreenAndTheLog) {
+  if (!datafiles::xml_layout_built_in()) GTEST_SKIP() << "built without the XML layout";
+  std::string xml = read_file(test_data("xml/Tridas1.xml"));
+  const std::string first_year = "<firstYear suffix=\"BC\">1500</firstYear>";
+  xml.replace(xml.find(first_year), first_year.size(), "");  // the series test2 is undated
+  Folder f;
+  write_file(f.path() / "t.xml", xml);
+  const std::string said =
+      ">> XML series test2 has no first year that can be read; it is not read\r\n"
+      ">> XML series titles longer than 8 characters are cut to their first 8\r\n";
+  const Outcome loud = f.run("", "select t.xml -o s.cmp --target 1");
+  for (const char* line : {">> XML series test2 has no first year", ">> XML series titles longer than 8"})
+    EXPECT_NE(loud.screen.find(line), std::string::npos) << loud.screen;
+  const std::string log = read_file(f.path() / "s.LOG");
+  EXPECT_NE(log.find("Log file of program run:     s.LOG               \r\n" + said), std::string::npos) << log;
+}
+
 // Files that cannot be read: one line that says why, status 1, no new file.
 TEST(XmlRefusals, SayWhyAndWriteNothing) {
   struct Case {
