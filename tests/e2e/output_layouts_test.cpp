@@ -194,7 +194,7 @@ TEST(OutputLayoutBatch, NamesTheNewFileAfterItsLayout) {
 TEST(OutputLayoutOption, OtherNamesAreAUsageError) {
   Folder f;
   f.copy_in(test_data("ca533.rwl"));
-  for (const char* args : {"select ca533.rwl -o s.x --output-layout tucson", "select ca533.rwl -o s.x --output-layout",
+  for (const char* args : {"select ca533.rwl -o s.x --output-layout xml", "select ca533.rwl -o s.x --output-layout",
                            "batch ca533.rwl --out-dir d --output-layout index"}) {
     const Split s = run_split(f, args);
     EXPECT_EQ(s.status, 2) << args;
