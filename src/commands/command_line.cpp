@@ -16,7 +16,8 @@ namespace velmar::commands {
 namespace {
 
 constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+[[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
 
 char layout_code(const std::string& text) {
   if (text == "compact") return console::code::Compact;
@@ -32,7 +33,9 @@ datafiles::OutputLayout output_layout(const std::string& text) {
 }
 
 // Adding an option is one row here and, where it needs one, a field in
-// CommandLine for its value.
+// CommandLine for its value. The kind reads and checks the value before
+// `take` sees it; a take that refuses more calls usage() with the option's
+// name first, as every refusal here does.
 const OptionSpec kOptions[] = {
     {.name = "--output",
      .short_name = "-o",
@@ -171,8 +174,6 @@ const OptionSpec kOptions[] = {
 };
 
 constexpr const char* kCommands[] = {"select", "batch"};
-
-[[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
 
 std::string number_text(double v) {
   std::ostringstream s;
