@@ -27,6 +27,12 @@ char layout_code(const std::string& text) {
   return l ? l->code : console::code::Unknown;
 }
 
+datafiles::OutputLayout output_layout(const std::string& text) {
+  if (text == "compact") return datafiles::OutputLayout::Compact;
+  if (text == "measurement") return datafiles::OutputLayout::Measurement;
+  return datafiles::OutputLayout::Csv;
+}
+
 // Adding an option is one row here and, where it needs one, a field in
 // CommandLine for its value. The kind reads and checks the value before
 // `take` sees it; a take that refuses more calls usage() with the option's
@@ -58,6 +64,12 @@ const OptionSpec kOptions[] = {
      .help = "the data file's layout (default: the one its\nfirst lines show); csv: comma, semicolon or\ntab "
              "between columns; template: the archive's\ntemplate files",
      .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.layout = layout_code(v.text); }},
+    {.name = "--output-layout",
+     .kind = ValueKind::Choice,
+     .choices = "compact|measurement|csv",
+     .handed_on = true,
+     .help = "the new file's layout (default compact); batch\nnames it STEM.cmp, STEM.rwl or STEM.csv",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.output_layout = output_layout(v.text); }},
     {.name = "--target",
      .kind = ValueKind::Whole,
      .value_name = "N",

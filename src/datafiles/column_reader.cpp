@@ -117,6 +117,7 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
 
   struct Column {
     std::vector<std::pair<std::int32_t, double>> by_year;  // in the order of the rows
+    std::size_t decimals = 0;                              // the most any value wrote
   };
   std::vector<Column> columns(names.size() - 1);
   long rows = 0, unreadable_rows = 0, first_unreadable = 0, bad_cells = 0, first_bad = 0;
@@ -140,8 +141,12 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
         if (bad_cells++ == 0) first_bad = at;
         continue;
       }
-      if (cell.find_first_of(".,") != std::string_view::npos) decimals = true;
-      columns[c - 1].by_year.emplace_back(*year, *v);
+      Column& column = columns[c - 1];
+      if (const auto point = cell.find_first_of(".,"); point != std::string_view::npos) {
+        decimals = true;
+        column.decimals = std::max(column.decimals, cell.size() - point - 1);
+      }
+      column.by_year.emplace_back(*year, *v);
     }
   }
   if (rows > 0 && unreadable_rows * 2 > rows) refuse("more than half of its rows have no year in the first column");
@@ -172,6 +177,11 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
     if (rules.archive && name.size() > 4 && name.substr(name.size() - 4) == "_raw") name.remove_suffix(4);
     s.name = std::string(name);
     s.first_year = by_year.front().first;
+    // Hundredths or thousandths as the values were written, for the writers.
+    if (hundredths)
+      s.decimals = 2;
+    else if (columns[c].decimals == 2 || columns[c].decimals == 3)
+      s.decimals = static_cast<int>(columns[c].decimals);
     const std::int64_t last = by_year.back().first;
     const std::int64_t span = last - s.first_year + 1;
     if (span > kMaxValues) {

@@ -3,6 +3,7 @@
 #include "datafiles/format_dialog.hpp"
 #include "datafiles/layouts.hpp"
 #include "datafiles/readers.hpp"
+#include "datafiles/xml_reader.hpp"
 #include "format/text.hpp"
 #include "terminal/console_diagnostics.hpp"
 
@@ -18,6 +19,8 @@ void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& val
     case code::Measurement:
     case code::Thousandths: TRRW(diag, file, rec, values, DecadeLayout::Measurement, tally); return;
     case code::Index: TRRW(diag, file, rec, values, DecadeLayout::Index); return;
+    // Its warnings are said once, in the scan (the one pass with a tally).
+    case code::Xml: read_xml(con, unit, rec, values, tally != nullptr); return;
     default: break;
   }
   if (const Layout* l = layout_of(code); l && l->parser) {
@@ -25,8 +28,6 @@ void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& val
     return;
   }
   // No reader serves this layout: ask again; this call delivers nothing.
-  if (const Layout* l = layout_of(code); l && !l->not_read.empty())
-    console::write(con.screen, "' >> ', A", std::string(l->not_read));
   console::write(con.screen, "1X, A", console::kBell);
   FMTDLG(con, unit);
   rec.id = std::string(8, ' ');

@@ -5,6 +5,7 @@
 
 #include "datafiles/layouts.hpp"
 #include "datafiles/series.hpp"
+#include "datafiles/xml_reader.hpp"
 #include "files/stop.hpp"
 #include "format/text.hpp"
 #include "terminal/reply.hpp"
@@ -70,6 +71,10 @@ char layout_by_columns(std::string_view line) {
 char FMTID(console::Console& con, console::LineSource& file) {
   std::string line;
   file.rewind();
+  std::string first_lines;
+  for (int i = 0; i < 8 && file.read_line(line); ++i) first_lines += line + '\n';
+  file.rewind();
+  if (looks_like_xml(first_lines)) return code::Xml;
   for (int i = 0; i < 8 && read_series_line(file, line); ++i) {
     const char last = col(line, console::LASTNB(line));
     if (last == '~' || last == '@' || col(line, 1) == '|') {
@@ -125,13 +130,12 @@ char answered_layout(console::Console& con, console::LineFile& file, char propos
   const std::string read = " (layouts read: " + names_of_layouts_read() + ")";
   if (given == code::Unknown) {
     if (is_read(proposed)) return proposed;
-    if (const Layout* l = layout_of(proposed))
-      throw console::Failure{" >> " + file.path() + ": " + std::string(l->not_read)};
+    if (const Layout* l = layout_of(proposed)) throw console::Failure{refusal_of(*l, file.path())};
     throw console::Failure{" >> The layout of " + file.path() + " is not recognised" + read + "; give --layout"};
   }
   const Layout* asked = layout_of(given);
-  if (asked == nullptr || !asked->not_read.empty())
-    throw console::Failure{" >> No reader serves the layout asked for" + read};
+  if (asked == nullptr) throw console::Failure{" >> No reader serves the layout asked for" + read};
+  if (!is_read(given)) throw console::Failure{refusal_of(*asked, file.path())};
   if (!follows_layout(file, given)) {
     const Layout* seen = layout_of(proposed);
     const std::string is =

@@ -149,6 +149,8 @@ WholeSeries series_of(const Block& b, std::size_t number, std::string& why) {
   s.first_year = static_cast<std::int32_t>(*first);
   s.tree = b.key("treeno");
   s.core = b.key("coreno");
+  if (*scale == 0.01) s.decimals = 2;
+  if (*scale == 0.001) s.decimals = 3;
   s.values.reserve(n);
   for (std::size_t k = 0; k < n; ++k)
     s.values.push_back(static_cast<float>(static_cast<double>(b.numbers[k * step]) * *scale));

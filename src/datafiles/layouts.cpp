@@ -6,6 +6,7 @@
 
 #include "datafiles/column_reader.hpp"
 #include "datafiles/heidelberg_reader.hpp"
+#include "datafiles/xml_reader.hpp"
 #include "format/fields.hpp"
 #include "format/text.hpp"
 
@@ -20,16 +21,11 @@ bool first_line(console::LineSource& file, std::string& line, int within = 20) {
   return false;
 }
 
-// An XML declaration, or the interchange layout's root element without one.
 bool xml_lines(console::LineSource& file) {
-  std::string line;
-  bool found = false;
-  if (first_line(file, line)) {
-    const std::string_view l = without_blanks(line);
-    found = l.starts_with("<?xml") || l.starts_with("<tridas") || l.starts_with("<project");
-  }
+  std::string first_lines, line;
+  for (int i = 0; i < 8 && file.read_line(line); ++i) first_lines += line + '\n';
   file.rewind();
-  return found;
+  return looks_like_xml(first_lines);
 }
 
 bool heidelberg_lines(console::LineSource& file) {
@@ -89,7 +85,7 @@ constexpr Layout kLayouts[] = {
     {code::Compact, "compact", "Compact or Precision"},
     {code::Measurement, "measurement", "Measurements"},
     {code::Index, "index", "Indices or chronology"},
-    {code::Xml, "xml", "XML interchange", xml_lines, nullptr, "The XML interchange layout is not read by this build"},
+    {code::Xml, "xml", "XML interchange", xml_lines, nullptr, xml_layout_built_in},
     {code::Heidelberg, "heidelberg", "Heidelberg", heidelberg_lines, parse_heidelberg},
     {code::Template, "template", "Archive template (column table)", template_lines, parse_template},
     {code::Columns, "csv", "Column table (CSV or tab-separated)", column_lines, parse_column_table},
@@ -138,13 +134,18 @@ const Layout* layout_named(std::string_view name) {
 
 bool is_read(char code) {
   const Layout* l = layout_of(code);
-  return l != nullptr && l->not_read.empty();
+  return l != nullptr && (l->built_in == nullptr || l->built_in());
+}
+
+std::string refusal_of(const Layout& layout, const std::string& path) {
+  if (layout.code == code::Xml) return xml_not_built_in();
+  return " >> " + path + ": the " + std::string(layout.name) + " layout is not read by this build";
 }
 
 std::string names_of_layouts_read() {
   std::string out;
   for (const Layout& l : kLayouts) {
-    if (!l.not_read.empty()) continue;
+    if (!is_read(l.code)) continue;
     if (!out.empty()) out += ", ";
     out += l.name;
   }

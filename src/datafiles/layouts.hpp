@@ -17,12 +17,11 @@ struct Layout {
   std::string_view description;  // "Format is ..., correct?"
   // From the file's first lines; null for the layouts FMTID tells by columns.
   bool (*recognised)(console::LineSource& file) = nullptr;
-  // The reader of a layout read whole; null for the decade and compact
-  // readers, which SERPAS calls itself, and for a layout this build does
-  // not read.
+  // The reader of a layout read whole; null for the readers SERPAS calls
+  // itself (compact, decade lines, XML).
   WholeFileParser parser = nullptr;
-  // Why a layout is not read, when it is not.
-  std::string_view not_read = {};
+  // Whether this build reads the layout; null: always.
+  bool (*built_in)() = nullptr;
 };
 
 std::span<const Layout> layouts();
@@ -31,6 +30,8 @@ const Layout* layout_named(std::string_view name);
 // "compact, measurement, index, ...": every layout read.
 std::string names_of_layouts_read();
 bool is_read(char code);
+// The line that refuses a layout this build does not read, for a file.
+std::string refusal_of(const Layout& layout, const std::string& path);
 
 // A layout recognised by its first lines beyond what the column rules of
 // FMTID tell (code::Unknown when none); leaves the file rewound.

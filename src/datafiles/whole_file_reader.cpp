@@ -29,6 +29,7 @@ void read_whole_file(console::Diagnostics&, console::LineSource& file, SeriesRec
   std::string line;
   rec.tree.clear();
   rec.core.clear();
+  rec.decimals = 0;
   WholeFileNotes* n = whole_notes(file);
   if (n == nullptr || !n->read) {
     // A later pass may come back to a series by its number before the
@@ -63,6 +64,7 @@ void read_whole_file(console::Diagnostics&, console::LineSource& file, SeriesRec
   for (float v : s.values) values[++rec.length] = v;
   rec.tree = s.tree;
   rec.core = s.core;
+  rec.decimals = s.decimals;
 }
 
 std::string_view without_blanks(std::string_view text) {

@@ -19,6 +19,7 @@ struct WholeSeries {
   std::int32_t first_year = 0;
   std::vector<float> values;
   std::string tree, core;
+  int decimals = 0;  // of a mm the file wrote the values in (2 or 3); 0: it does not say
 };
 
 struct WholeFile {

@@ -273,6 +273,38 @@ TEST(ColumnTables, TablesThatAreNotOnesAreRefused) {
   }
 }
 
+// The decimals of a mm each series was written in go with it, so that the
+// measurement layout writes it back at that precision.
+TEST(WholeFiles, KeepThePrecisionTheValuesWereWrittenIn) {
+  struct Case {
+    std::string text;
+    WholeFileParser parser;
+    std::vector<int> decimals;
+  };
+  const Case cases[] = {
+      {lines({"# t", "age_CE\tA_raw\tB_raw\tC_raw", "1900\t1.250\t1.25\t1.5"}), parse_template, {3, 2, 0}},
+      {lines({"# t", "age_CE\tA_raw", "1900\t125"}), parse_template, {2}},
+      {lines({"year,A", "1900,0.125"}), parse_column_table, {3}},
+      {lines({"HEADER:", "KeyCode=A", "DateBegin=1", "Unit=1/1000 mm", "DATA:Tree", "1", "HEADER:", "KeyCode=B",
+              "DateBegin=1", "DATA:Tree", "1", "HEADER:", "KeyCode=C", "DateBegin=1", "Unit=mm", "DATA:Tree", "1"}),
+       parse_heidelberg,
+       {3, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    auto file = text_file(c.text);
+    TestDiagnostics t;
+    ValueBuffer values;
+    std::vector<int> got;
+    for (;;) {
+      SeriesRecord rec;
+      read_whole_file(t, *file, rec, values, nullptr, c.parser);
+      if (rec.length < 1) break;
+      got.push_back(rec.decimals);
+    }
+    EXPECT_EQ(got, c.decimals) << c.text;
+  }
+}
+
 // The archive's template files give the series of their measurement twins:
 // identifiers without _raw, the same years and the same values, whether the
 // template writes mm with decimals or the twin's whole hundredths.
@@ -362,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Identification,
                                            Proposal{"columns/matrix.csv", 'K'},
                                            Proposal{"itrdb/noaa/ut567-rwl-noaa.txt", 'P'},
                                            Proposal{"itrdb/noaa/morc014-rwl-noaa.txt", 'P'},
-                                           Proposal{"swed_like.rwl", 'M'}, Proposal{"tiny.xml", 'X'}));
+                                           Proposal{"swed_like.rwl", 'M'}, Proposal{"xml/Tridas1.xml", 'X'}));
 
 TEST(Identification, TablesByTheirFirstLines) {
   const std::pair<std::string, char> cases[] = {

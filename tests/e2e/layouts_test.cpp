@@ -41,6 +41,10 @@ TEST_P(TemplateTwinRuns, WriteTheTwinsNewFileByteForByte) {
   ASSERT_TRUE(fs::exists(f.path() / "t.cmp")) << t.out;
   EXPECT_TRUE(read_file(f.path() / "t.cmp") == read_file(f.path() / "m.cmp")) << name;
   EXPECT_NE(read_file(f.path() / "t.LOG.json").find("\"layout\": \"template\""), std::string::npos);
+  // Written back in the measurement layout, at the precision each was read.
+  ASSERT_EQ(run_args(f, "select t.txt -o t.rwl --target 8 --output-layout measurement").status, 0);
+  ASSERT_EQ(run_args(f, "select m.rwl -o m2.rwl --target 8 --output-layout measurement").status, 0);
+  EXPECT_TRUE(read_file(f.path() / "t.rwl") == read_file(f.path() / "m2.rwl")) << name;
 }
 
 // Every site whose series all equal their twin's (the others: the readers'
@@ -77,7 +81,7 @@ TEST_P(Refusals, OneClearLineStatusOneAndNoNewFile) {
   Folder f;
   f.copy_in(test_data("heidelberg/minimal.fh"), "h.fh");
   f.copy_in(test_data("columns/matrix.csv"), "c.csv");
-  f.copy_in(test_data("tiny.xml"), "x.xml");
+  f.copy_in(test_data("xml/Tridas1.xml"), "x.xml");
   f.copy_in(test_data("itrdb/noaa/ut567-rwl-noaa.txt"), "t.txt");
   std::string junk;
   for (int i = 0; i < 2000; ++i) junk += static_cast<char>((i * 7919 + 13) % 256);
@@ -94,7 +98,8 @@ TEST_P(Refusals, OneClearLineStatusOneAndNoNewFile) {
       << c.what << ": series of header text";
 }
 
-constexpr const char* kRead = "(layouts read: compact, measurement, index, heidelberg, template, csv)";
+// The end of the list of layouts read (xml stands before them where it is built in).
+constexpr const char* kRead = "heidelberg, template, csv)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Refusals,
@@ -113,9 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"binary junk forced into the compact layout", "junk.bin --layout compact", kRead},
                       Refusal{"an empty table", "empty.csv", "No series could be read from empty.csv"},
                       Refusal{"a table without a year column", "noyear.csv --layout csv",
-                              "not a column table: its first column is not a year column"},
-                      Refusal{"XML, not read by this build", "x.xml",
-                              "x.xml: The XML interchange layout is not read by this build"}),
+                              "not a column table: its first column is not a year column"}),
     [](const auto& p) {
       std::string n = p.param.what;
       for (char& ch : n)
