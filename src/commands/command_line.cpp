@@ -23,7 +23,8 @@ const char* const kHelpText =
     "terminal; replies can also be piped in, one a line. A NAME is taken only\n"
     "where the program asks \"File name missing or blank\": after N at the\n"
     "overwrite question, when the name then given for the new file is empty.\n"
-    "--statistics and --target-eps work there too.\n"
+    "--statistics, --target-eps, --ids, --depth-unit and --reliable work there\n"
+    "too.\n"
     "\n"
     "  select     one run with no question asked\n"
     "  batch      select on each FILE (- reads names from standard input, one a\n"
@@ -51,6 +52,17 @@ const char* const kHelpText =
     "                            add r-bar and EPS year by year to depth.csv\n"
     "  --target-eps E            the smallest target whose EPS at the whole span's\n"
     "                            r-bar reaches E (0 < E < 1); not with --target\n"
+    "  --ids SITE,TREE,CORE|auto the tree and core of each series from its\n"
+    "                            identifier: characters of each part, or the\n"
+    "                            rule of the README; figures then count trees\n"
+    "  --depth-unit trees|series what the target and the depths count\n"
+    "                            (default series)\n"
+    "  --reliable C              the threshold of the reliable period (default\n"
+    "                            0.85; 0 < C <= 1)\n"
+    "  --target-sss S            the smallest target whose selection keeps SSS\n"
+    "                            at S or above (0 < S <= 1); not with --target\n"
+    "  --chronology FILE         the selection's chronology in the index layout,\n"
+    "                            and FILE.csv (select)\n"
     "  --out-dir DIR             where batch writes (batch)\n"
     "  --jobs N                  runs at a time (batch; default: the cores)\n"
     "\n"
@@ -128,12 +140,71 @@ std::optional<double> eps_value(std::string_view text) {
   return v;
 }
 
-// --statistics and --target-eps, which the dialogue takes as well: true
-// when `option` is one and was taken.
+// A real in 0 < v <= 1.
+std::optional<double> fraction_value(std::string_view text) {
+  if (text == "1") return 1.0;
+  return eps_value(text);
+}
+
+// "auto", or the characters of site, tree and core: "3,2,1".
+selection::IdsRule ids_rule(const std::string& text) {
+  selection::IdsRule rule;
+  if (text == "auto") {
+    rule.kind = selection::IdsRule::Kind::Auto;
+    return rule;
+  }
+  std::vector<long long> counts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    const std::optional<long long> n = whole_number(std::string_view(text).substr(from, comma - from));
+    if (!n || *n < 0 || *n > 8)
+      counts.push_back(-1);
+    else
+      counts.push_back(*n);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  const bool valid = counts.size() == 3 && counts[0] >= 0 && counts[1] >= 1 && counts[2] >= 0 &&
+                     counts[0] + counts[1] + counts[2] <= 8;
+  if (!valid)
+    usage("--ids: '" + text + "' is not auto nor SITE,TREE,CORE (characters of each, tree 1 or more, 8 in all)");
+  rule.kind = selection::IdsRule::Kind::Counts;
+  rule.site = static_cast<int>(counts[0]);
+  rule.tree = static_cast<int>(counts[1]);
+  rule.core = static_cast<int>(counts[2]);
+  return rule;
+}
+
+// --ids, --depth-unit and --reliable: true when `option` is one and was taken.
+bool tree_option(const std::string& option, const std::string& v, selection::StatisticsOptions& s) {
+  if (option == "--ids") {
+    s.ids = ids_rule(v);
+  } else if (option == "--depth-unit") {
+    if (v != "trees" && v != "series") usage("--depth-unit: '" + v + "' is not trees nor series");
+    s.depth_in_trees = v == "trees";
+  } else if (option == "--reliable") {
+    s.reliable = fraction_value(v);
+    if (!s.reliable) usage("--reliable: '" + v + "' is not a number above 0 and at most 1");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// --statistics, --target-eps and the tree options, which the dialogue takes
+// as well: true when `option` is one and was taken.
 bool statistics_option(const std::string& option, Arguments& a, std::optional<std::string>& inline_value,
                        SelectionSettings& s) {
-  if (option != "--statistics" && option != "--target-eps") return false;
+  if (option != "--statistics" && option != "--target-eps" && option != "--ids" && option != "--depth-unit" &&
+      option != "--reliable")
+    return false;
   const std::string v = a.value(option, inline_value);
+  if (tree_option(option, v, s.statistics)) {
+    s.as_given.push_back(option);
+    s.as_given.push_back(v);
+    return true;
+  }
   if (option == "--statistics") {
     if (v != "computed") usage("--statistics: '" + v + "' is not computed");
     s.statistics.computed = true;
@@ -188,6 +259,11 @@ bool selection_option(const std::string& option, Arguments& a, std::optional<std
     s.as_given.push_back(option);
   } else if (option == "--quiet") {
     s.quiet = true;
+  } else if (option == "--target-sss") {
+    const std::string v = a.value(option, inline_value);
+    s.statistics.target_sss = fraction_value(v);
+    if (!s.statistics.target_sss) usage("--target-sss: '" + v + "' is not a number above 0 and at most 1");
+    record(v);
   } else {
     return statistics_option(option, a, inline_value, s);
   }
@@ -226,6 +302,9 @@ void parse_command(CommandLine& cl, Arguments& a) {
       cl.report = a.value(option, inline_value);
     } else if (in_select && option == "--log") {
       cl.log = a.value(option, inline_value);
+    } else if (in_select && option == "--chronology") {
+      cl.settings.statistics.chronology = a.value(option, inline_value);
+      if (cl.settings.statistics.chronology.empty()) usage("--chronology: the file name is empty");
     } else if (!in_select && option == "--out-dir") {
       cl.out_dir = a.value(option, inline_value);
     } else if (!in_select && option == "--jobs") {
@@ -233,7 +312,7 @@ void parse_command(CommandLine& cl, Arguments& a) {
       const std::int32_t n = positive_int(option, v);
       cl.jobs = n > 256 ? 256 : n;
     } else if (option == "-o" || option == "--output" || option == "--report" || option == "--log" ||
-               option == "--out-dir" || option == "--jobs") {
+               option == "--out-dir" || option == "--jobs" || option == "--chronology") {
       usage(option + ": not an option of " + command);
     } else {
       usage(std::string(command) + ": unknown option " + option);
@@ -241,6 +320,8 @@ void parse_command(CommandLine& cl, Arguments& a) {
   }
   if (cl.settings.target_given && cl.settings.statistics.target_eps)
     usage("--target and --target-eps: give one of them");
+  if (cl.settings.statistics.target_sss && (cl.settings.target_given || cl.settings.statistics.target_eps))
+    usage(std::string(cl.settings.target_given ? "--target" : "--target-eps") + " and --target-sss: give one of them");
   if (cl.command == Command::Select) {
     if (cl.data_file.empty()) usage("select: DATAFILE is missing");
     if (cl.new_file.empty()) usage("select: -o NEWFILE is missing");

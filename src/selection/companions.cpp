@@ -38,10 +38,19 @@ std::string figure(std::optional<double> v) {
   return text == "-0.000000" ? "0.000000" : text;
 }
 
-// EPS of year first + k at a depth, from that year's r-bar.
+// EPS of year first + k at a depth, from that year's r-bar; by trees, the
+// EPS counted in trees.
 std::optional<double> eps_at(const SelectionSummary& s, const std::vector<int>& depth, std::size_t k) {
+  if (s.by_trees()) {
+    const auto& by_trees = &depth == &s.selection ? s.eps_trees_selection : s.eps_trees_collection;
+    return k < by_trees.size() ? by_trees[k] : std::nullopt;
+  }
   if (k >= s.rbar.size() || !s.rbar[k]) return std::nullopt;
   return eps(depth[k], *s.rbar[k]);
+}
+
+std::optional<double> at(const std::vector<std::optional<double>>& v, std::size_t k) {
+  return k < v.size() ? v[k] : std::nullopt;
 }
 
 // The score as the log's ranking shows it (F7.0 rounds halves away from
@@ -411,21 +420,28 @@ std::string xml_text(const std::string& text) {
 }
 
 void write_depth_csv(std::ostream& out, const SelectionSummary& s) {
-  const bool with_eps = !s.rbar.empty();
-  out << "year,collection,selection,target" << (with_eps ? ",rbar,eps_collection,eps_selection" : "") << '\n';
+  const bool with_eps = !s.rbar.empty(), trees = s.by_trees();
+  out << "year,collection,selection,target" << (with_eps ? ",rbar" : "") << (trees ? ",rbar_bt,rbar_wt,rbar_eff" : "")
+      << (with_eps ? ",eps_collection,eps_selection" : "") << (trees ? ",trees_collection,trees_selection,sss" : "")
+      << '\n';
   for (int k = 0; k < s.years(); ++k) {
-    const auto at = static_cast<std::size_t>(k);
-    out << integer(static_cast<long long>(s.first) + k) << ',' << integer(s.collection[at]) << ','
-        << integer(s.selection[at]) << ',' << integer(s.target);
-    if (with_eps)
-      out << ',' << figure(at < s.rbar.size() ? s.rbar[at] : std::nullopt) << ',' << figure(eps_at(s, s.collection, at))
-          << ',' << figure(eps_at(s, s.selection, at));
+    const auto i = static_cast<std::size_t>(k);
+    out << integer(static_cast<long long>(s.first) + k) << ',' << integer(s.collection[i]) << ','
+        << integer(s.selection[i]) << ',' << integer(s.target);
+    if (with_eps) out << ',' << figure(at(s.rbar, i));
+    if (trees)
+      out << ',' << figure(at(s.rbar_bt, i)) << ',' << figure(at(s.rbar_wt, i)) << ',' << figure(at(s.rbar_eff, i));
+    if (with_eps) out << ',' << figure(eps_at(s, s.collection, i)) << ',' << figure(eps_at(s, s.selection, i));
+    if (trees)
+      out << ',' << integer(i < s.trees_collection.size() ? s.trees_collection[i] : 0) << ','
+          << integer(i < s.trees_selection.size() ? s.trees_selection[i] : 0) << ',' << figure(at(s.sss, i));
     out << '\n';
   }
 }
 
 void write_series_csv(std::ostream& out, const SelectionSummary& s) {
-  out << "seq,id,first,last,length,score,corr,sens,status,included\n";
+  const bool trees = s.by_trees();
+  out << "seq,id,first,last,length,score,corr,sens,status,included" << (trees ? ",tree,core" : "") << '\n';
   for (std::size_t k = 0; k < s.series.size(); ++k) {
     const SeriesSummary& r = s.series[k];
     // The figures that ranked: the report's as the log shows them, or those
@@ -440,7 +456,11 @@ void write_series_csv(std::ostream& out, const SelectionSummary& s) {
     }
     out << integer(r.seq) << ',' << csv_field(r.id) << ',' << integer(r.first) << ',' << integer(r.last) << ','
         << integer(r.length) << ',' << score_text(r.score) << ',' << corr << ',' << sens << ','
-        << csv_field(std::string(1, r.status)) << ',' << (r.included() ? "TRUE" : "FALSE") << '\n';
+        << csv_field(std::string(1, r.status)) << ',' << (r.included() ? "TRUE" : "FALSE");
+    if (trees)
+      out << ',' << csv_field(k < s.tree.size() ? s.tree[k] : std::string()) << ','
+          << csv_field(k < s.core.size() ? s.core[k] : std::string());
+    out << '\n';
   }
 }
 

@@ -2,12 +2,14 @@
 // and what the ranking, the log and the companions take from them.
 #pragma once
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "format/layout.hpp"
 #include "selection/companions.hpp"
 #include "selection/statistics.hpp"
 #include "selection/tables.hpp"
+#include "selection/tree_statistics.hpp"
 #include "terminal/console.hpp"
 
 namespace velmar::selection {
@@ -16,7 +18,15 @@ namespace velmar::selection {
 struct StatisticsOptions {
   bool computed = false;             // correlation and sensitivity from the series
   std::optional<double> target_eps;  // the target depth from an EPS, 0 < E < 1
-  bool any() const { return computed || target_eps.has_value(); }
+  // The figures by trees: any of these asks for them.
+  IdsRule ids;
+  bool depth_in_trees = false;       // the target counts trees
+  std::optional<double> reliable;    // the threshold of the reliable period
+  std::optional<double> target_sss;  // the target from an SSS, 0 < S <= 1
+  std::string chronology;            // where the selection's chronology goes
+  bool trees() const { return ids.given() || depth_in_trees || reliable || target_sss || !chronology.empty(); }
+  double reliable_threshold() const { return reliable.value_or(0.85); }
+  bool any() const { return computed || target_eps.has_value() || trees(); }
 };
 
 // A series without a figure ranks below every series with one; the log's
