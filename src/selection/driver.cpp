@@ -117,16 +117,20 @@ class NoRecords final : public console::RecordSink {
   void put(const console::Records&) override {}
 };
 
-// The scores the ranking will give, for a search that needs them before the
-// target is settled; the run's own tables are left as they are.
-SeriesTable scored_beforehand(Console& con, int ns, const RunState& t, bool figures, const Parameters* given) {
-  SeriesTable rows = t.rows;
+// The scores and lengths the ranking will give, for a search that needs
+// them before the target is settled; the run's own tables are left as they
+// are.
+struct Ranked {
+  SeriesTable rows;
+  Parameters params;
+};
+Ranked ranked_beforehand(Console& con, int ns, const RunState& t, bool figures, const Parameters* given) {
+  Ranked r{t.rows, given ? *given : Parameters{}};
   OrderTables orders = t.orders;
-  const Parameters defaults;
-  Parameters p = given ? *given : defaults;
+  const Parameters lengths = r.params;
   NoRecords none;
-  RANKSC(con, none, ns, rows, orders, figures, p, given ? given : &defaults);
-  return rows;
+  RANKSC(con, none, ns, r.rows, orders, figures, r.params, &lengths);
+  return r;
 }
 
 std::vector<bool> chosen_rows(const SelectionSummary& s) {
@@ -316,10 +320,9 @@ void run(Console& con, const RunOptions& options) {
   }
   std::optional<SssTarget> sss_target;
   if (stats.target_sss) {
-    sss_target = target_for_sss(*stats.target_sss, series_values, trees, tot.year_span(), tot.series,
-                                options.parameters ? *options.parameters : Parameters{},
-                                scored_beforehand(con, tot.series, t, report || computed_ranking, options.parameters),
-                                stats.depth_in_trees);
+    const Ranked ranked = ranked_beforehand(con, tot.series, t, report || computed_ranking, options.parameters);
+    sss_target = target_for_sss(*stats.target_sss, series_values, trees, tot.year_span(), tot.series, ranked.params,
+                                ranked.rows, stats.depth_in_trees);
     facts.sss_target = sss_target;
   }
   std::optional<std::int32_t> found_target;
