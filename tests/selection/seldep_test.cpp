@@ -220,3 +220,32 @@ TEST(Selection, IncrementalMatchesRecountOnRandomCollections) {
 
 }  // namespace
 }  // namespace velmar::selection
+
+namespace velmar::selection {
+namespace {
+
+// Trees A (two cores), B and C over 1600-1699, target 2 trees: counted in
+// series the two cores of A fill it; counted in trees the second core of A
+// raises no year, so B, next by score, is taken.
+TEST(Selection, DepthInTreesTakesNoSecondCoreOfATreeForDepth) {
+  SeriesTable rows;
+  testing::fill(rows, {row("A1", 1600, 1699, 100), row("A2", 1600, 1699, 200), row("B1", 1600, 1699, 300),
+                       row("C1", 1600, 1699, 400)});
+  const std::vector<int> tree_of{0, 0, 1, 2};
+  const YearSpan span{1600, 1699};
+  const Parameters p = params(2, 101, 0);
+  for (const std::vector<int>* trees : {static_cast<const std::vector<int>*>(nullptr), &tree_of}) {
+    YearTable years;
+    SelectionStatus status('_');
+    DEPCNT(span, 4, years.depth, status, rows, 'A', trees);
+    EXPECT_EQ(years.depth[1], trees ? 3 : 4);
+    select_series(span, 4, p, years, rows, status, trees);
+    std::string got;
+    for (int i = 1; i <= 4; ++i) got += status[i];
+    EXPECT_EQ(got, trees ? "NXNX" : "NNXX");
+    EXPECT_EQ(years.depth[100], 2);
+  }
+}
+
+}  // namespace
+}  // namespace velmar::selection
