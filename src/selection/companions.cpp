@@ -327,6 +327,50 @@ std::string eps_steps(const Plot& p, const SelectionSummary& s, const std::vecto
   return d;
 }
 
+// By trees: the selection's SSS on the EPS axis, the threshold of the
+// reliable period, and that period as a band along the top of the plot,
+// one strip for the collection and one for the selection.
+constexpr const char* kSssColour = "#1f78b4";
+constexpr const char* kReliableColour = "#b2df8a";
+
+void reliable_band(std::ostream& out, const Plot& p, const char* id, std::optional<int> from, double y) {
+  if (!from) return;
+  const double x0 = p.x(*from), x1 = p.x(static_cast<long long>(p.first) + p.years);
+  out << "<rect id=\"" << id << "\" x=\"" << number(x0) << "\" y=\"" << number(y) << "\" width=\"" << number(x1 - x0)
+      << "\" height=\"5\" fill=\"" << kReliableColour << "\" stroke=\"#33a02c\" stroke-width=\"0.5\"/>\n";
+}
+
+void trees_overlay(std::ostream& out, const Plot& p, const SelectionSummary& s) {
+  std::string d;
+  bool drawing = false;
+  for (int k = 0; k < p.years; ++k) {
+    const auto v = at(s.sss, static_cast<std::size_t>(k));
+    if (!v) {
+      drawing = false;
+      continue;
+    }
+    const std::string y = number(eps_y(*v));
+    d += (drawing ? " L" : (d.empty() ? "M" : " M")) + number(p.x(p.first + k)) + "," + y;
+    d += " L" + number(p.x(static_cast<long long>(p.first) + k + 1)) + "," + y;
+    drawing = true;
+  }
+  out << "<path id=\"sss-selection\" fill=\"none\" stroke=\"" << kSssColour << "\" stroke-width=\"1.4\" d=\"" << d
+      << "\"/>\n";
+  const double y = eps_y(s.reliable);
+  out << "<g id=\"reliable-threshold\" stroke=\"#33a02c\" stroke-width=\"1\" stroke-dasharray=\"6 2 1 2\">"
+      << line(kLeft, y, kRight, y) << "</g>"
+      << text(kRight - 4, y - 4, "threshold " + figure(s.reliable).substr(0, 5),
+              " font-size=\"10\" fill=\"#33a02c\" text-anchor=\"end\"")
+      << "\n";
+  reliable_band(out, p, "reliable-collection", s.reliable_from_collection, kTop + 1);
+  reliable_band(out, p, "reliable-selection", s.reliable_from_selection, kTop + 7);
+  out << text(kRight, kHeight - 3,
+              "Right axis: EPS by trees (collection purple dotted, selection orange dashed), SSS blue; "
+              "green strips: reliable period",
+              " font-size=\"10\" text-anchor=\"end\"")
+      << "\n";
+}
+
 void eps_overlay(std::ostream& out, const Plot& p, const SelectionSummary& s) {
   if (s.rbar.empty() || p.years <= 0) return;
   out << "<g id=\"eps-ticks\" font-size=\"10\" text-anchor=\"start\">\n";
@@ -348,6 +392,10 @@ void eps_overlay(std::ostream& out, const Plot& p, const SelectionSummary& s) {
         << text(kLeft + 4, y - 4, "EPS " + figure(s.eps_wanted).substr(0, 5),
                 std::string(" font-size=\"10\" fill=\"") + kEpsWantedColour + "\"")
         << "\n";
+  }
+  if (s.by_trees()) {
+    trees_overlay(out, p, s);
+    return;
   }
   out << text(kRight, kHeight - 3, "EPS, right axis: collection purple dotted, selection orange dashed",
               " font-size=\"10\" text-anchor=\"end\"")
@@ -504,7 +552,7 @@ void write_depth_svg(std::ostream& out, const SelectionSummary& s) {
       << "\" height=\"" << number(kBottom - kTop) << "\" fill=\"none\" stroke=\"#000000\"/>\n";
   heading_lines(out, heading, s);
   out << text((kLeft + kRight) / 2, kHeight - 14, "Year", " font-size=\"13\" text-anchor=\"middle\"") << "\n"
-      << text(20, (kTop + kBottom) / 2, "Sample depth (series)",
+      << text(20, (kTop + kBottom) / 2, s.depth_in_trees ? "Sample depth (trees)" : "Sample depth (series)",
               " font-size=\"13\" text-anchor=\"middle\" transform=\"rotate(-90 20 " + number((kTop + kBottom) / 2) +
                   ")\"")
       << "\n";
