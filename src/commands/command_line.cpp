@@ -23,8 +23,8 @@ const char* const kHelpText =
     "terminal; replies can also be piped in, one a line. A NAME is taken only\n"
     "where the program asks \"File name missing or blank\": after N at the\n"
     "overwrite question, when the name then given for the new file is empty.\n"
-    "--statistics, --target-eps, --ids, --depth-unit and --reliable work there\n"
-    "too.\n"
+    "--statistics, --target-eps, --master, --ids, --depth-unit and --reliable\n"
+    "work there too.\n"
     "\n"
     "  select     one run with no question asked\n"
     "  batch      select on each FILE (- reads names from standard input, one a\n"
@@ -52,6 +52,9 @@ const char* const kHelpText =
     "                            add r-bar and EPS year by year to depth.csv\n"
     "  --target-eps E            the smallest target whose EPS at the whole span's\n"
     "                            r-bar reaches E (0 < E < 1); not with --target\n"
+    "  --master scaled|plain     scaled: each other series divided by its own\n"
+    "                            mean before the master of a computed correlation\n"
+    "                            is formed (default plain; takes --statistics)\n"
     "  --ids SITE,TREE,CORE|auto the tree and core of each series from its\n"
     "                            identifier: characters of each part, or the\n"
     "                            rule of the README; figures then count trees\n"
@@ -176,13 +179,17 @@ selection::IdsRule ids_rule(const std::string& text) {
   return rule;
 }
 
-// --ids, --depth-unit and --reliable: true when `option` is one and was taken.
+// --ids, --depth-unit, --master and --reliable: true when `option` is one
+// and was taken.
 bool tree_option(const std::string& option, const std::string& v, selection::StatisticsOptions& s) {
   if (option == "--ids") {
     s.ids = ids_rule(v);
   } else if (option == "--depth-unit") {
     if (v != "trees" && v != "series") usage("--depth-unit: '" + v + "' is not trees nor series");
     s.depth_in_trees = v == "trees";
+  } else if (option == "--master") {
+    if (v != "scaled" && v != "plain") usage("--master: '" + v + "' is not scaled nor plain");
+    s.scaled_master = v == "scaled";
   } else if (option == "--reliable") {
     s.reliable = fraction_value(v);
     if (!s.reliable) usage("--reliable: '" + v + "' is not a number above 0 and at most 1");
@@ -197,7 +204,7 @@ bool tree_option(const std::string& option, const std::string& v, selection::Sta
 bool statistics_option(const std::string& option, Arguments& a, std::optional<std::string>& inline_value,
                        SelectionSettings& s) {
   if (option != "--statistics" && option != "--target-eps" && option != "--ids" && option != "--depth-unit" &&
-      option != "--reliable")
+      option != "--reliable" && option != "--master")
     return false;
   const std::string v = a.value(option, inline_value);
   if (tree_option(option, v, s.statistics)) {
@@ -215,6 +222,11 @@ bool statistics_option(const std::string& option, Arguments& a, std::optional<st
   s.as_given.push_back(option);
   s.as_given.push_back(v);
   return true;
+}
+
+// The master is formed only where the correlations are computed.
+void check_master(const SelectionSettings& s) {
+  if (s.statistics.scaled_master && !s.statistics.computed) usage("--master: takes --statistics computed");
 }
 
 // An option and its value after "=", if any.
@@ -318,6 +330,7 @@ void parse_command(CommandLine& cl, Arguments& a) {
       usage(std::string(command) + ": unknown option " + option);
     }
   }
+  check_master(cl.settings);
   if (cl.settings.target_given && cl.settings.statistics.target_eps)
     usage("--target and --target-eps: give one of them");
   if (cl.settings.statistics.target_sss && (cl.settings.target_given || cl.settings.statistics.target_eps))
@@ -367,6 +380,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     }
     cl.names.push_back(arg);
   }
+  check_master(cl.settings);
   return cl;
 }
 

@@ -236,7 +236,7 @@ void run(Console& con, const RunOptions& options) {
   // A report's own figures stand; computed ones then only go to series.csv.
   const bool computed_ranking = stats.computed && !report;
   if (computed_ranking) write(log, "'Correlation and sensitivity: computed from the series'");
-  if (stats.trees()) log_method(log, stats);
+  if (stats.new_figures()) log_method(log, stats);
   if (stats.computed && report)
     write(con.screen,
           "' >> The MERIDAX output file gives correlation and sensitivity; the computed ones are not ranked'");
@@ -293,7 +293,7 @@ void run(Console& con, const RunOptions& options) {
     facts.target_eps = stats.target_eps;
     facts.eps_target = figures.target;
   }
-  if (stats.trees()) {
+  if (stats.new_figures()) {
     facts.trees = true;
     facts.depth_in_trees = stats.depth_in_trees;
     facts.method = method_lines(stats);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "datafiles/dispatch.hpp"
+#include "selection/scaled_master.hpp"
 #include "terminal/files.hpp"
 
 namespace velmar::selection {
@@ -27,7 +28,7 @@ Collection read_collection(console::Console& con, int unit, int ns) {
 RunStatistics compute_statistics(const Collection& c, YearSpan span, int ns, const SeriesTable& rows,
                                  const StatisticsOptions& options) {
   RunStatistics s;
-  if (options.computed) s.figures = series_figures(c);
+  if (options.computed) s.figures = options.scaled_master ? series_figures_scaled_master(c) : series_figures(c);
   s.rbar = mean_pair_correlation(c, span.first, span.last);
   s.rbar_by_year = running_rbar(c, span.first, span.last);
   // The deepest year of the collection, from the series table as the

@@ -24,7 +24,10 @@ struct StatisticsOptions {
   std::optional<double> reliable;    // the threshold of the reliable period
   std::optional<double> target_sss;  // the target from an SSS, 0 < S <= 1
   std::string chronology;            // where the selection's chronology goes
+  bool scaled_master = false;        // the others divided by their means first
   bool trees() const { return ids.given() || depth_in_trees || reliable || target_sss || !chronology.empty(); }
+  // The log and the record then state the method.
+  bool new_figures() const { return trees() || scaled_master; }
   double reliable_threshold() const { return reliable.value_or(0.85); }
   bool any() const { return computed || target_eps.has_value() || trees(); }
 };

@@ -79,8 +79,10 @@ std::vector<std::string> method_lines(const StatisticsOptions& options) {
   std::vector<std::string> lines{
       "Method of the computed figures (VELMAR computes on the values as given; it does",
       "  not detrend, so raw widths give raw-width statistics):",
-      "  correlation: Pearson, each series with the mean of the other series, at",
-      "    least 30 shared years;",
+      options.scaled_master ? "  correlation: Pearson, each series with the mean of the other series, each"
+                            : "  correlation: Pearson, each series with the mean of the other series, at",
+      options.scaled_master ? "    divided by its own mean first, at least 30 shared years;"
+                            : "    least 30 shared years;",
       "  r-bar: the mean Pearson correlation of every pair of series sharing at least",
       "    30 years in a window of 50 years, windows moved by 25 years; each year",
       "    takes the window whose centre is nearest;",

@@ -104,6 +104,8 @@ TEST(CommandLine, UsageErrorsNameTheOption) {
       {{"select", "a", "-o", "b", "--target-eps", "0.8", "--target-sss", "0.9"}, "--target-sss"},
       {{"batch", "a", "--out-dir", "d", "--chronology", "x"}, "--chronology"},
       {{"--chronology", "x"}, "--chronology"},
+      {{"select", "a", "-o", "b", "--master", "scaled"}, "--master"},
+      {{"--statistics", "computed", "--master", "field"}, "--master"},
   };
   for (const auto& [args, option] : cases) {
     try {

@@ -10,7 +10,8 @@ compares with tree_model:
   and FILE read back by the model's index reader to the same values (in
   thousandths) with the cores of each year in its count fields;
 - --target-sss: the target's selection keeps the SSS in every year the
-  collection reaches the target, and the target one lower does not.
+  collection reaches the target, and the target one lower does not;
+- --master scaled: each series' correlation in series.csv.
 
     check_trees.py path/to/velmar
 
@@ -212,6 +213,16 @@ def main():
             compare_chronology(label, run_dir, want, chosen)
         for name, code, ids, rule, unit in RUNS[:3] + RUNS[4:5]:
             check_target_sss(velmar, work, name, code, ids, rule, unit)
+        for name, code in (('ca533.rwl', 'M'), ('co021.cmp', 'C'), ('gprwl.cmp', 'C')):
+            label = name + ' --master scaled'
+            run_dir, done = run(velmar, work, name, ['--statistics', 'computed', '--master', 'scaled'])
+            if done.returncode != 0:
+                problems.append('%s: exit status %d: %s' % (label, done.returncode, done.stdout[-300:]))
+                continue
+            want = t.scaled_master_correlations(os.path.join(d.DATA, name), code)
+            for r, w in zip(read_csv(os.path.join(run_dir, 'sel.LOG.series.csv')), want):
+                if not near(r['corr'], w):
+                    problems.append('%s: series %s corr %r, the model %r' % (label, r['seq'], r['corr'], w))
     for p in problems:
         print(p)
     print('%d runs compared, %d disagreements' % (len(RUNS), len(problems)))

@@ -22,7 +22,9 @@ Rules, as the program's documentation states them:
 - the reliable period starts at the first year from which every list
   holds a value of at least the threshold to the end;
 - biweight: u = (x - median) / (9 MAD + 1e-6), weight (1 - u^2)^2 for
-  |u| <= 1, else 0, one step from the median.
+  |u| <= 1, else 0, one step from the median;
+- --master scaled: a series' correlation with the mean of the other series,
+  each divided by its own mean (a series whose mean is 0 left out).
 """
 
 import math
@@ -179,4 +181,20 @@ def chronology(coll, tree, chosen, first, last):
         xs = [v[y - f] for k, (f, v) in enumerate(coll) if chosen[k] and f <= y <= f + len(v) - 1]
         mean = sum(xs) / len(xs) if xs else None
         out.append((y, mean, biweight(xs) if xs else None, len(xs), trees_in_year(coll, tree, y, chosen)))
+    return out
+
+
+def scaled_master_correlations(path, code):
+    coll = [(f, v) for _, f, v in read_series(path, code)]
+    means = [sum(v) / len(v) for f, v in coll]
+    out = []
+    for i, (first, vals) in enumerate(coll):
+        xs, ms = [], []
+        for k, x in enumerate(vals):
+            others = [e.value(s, first + k) / means[j] for j, s in enumerate(coll)
+                      if j != i and means[j] != 0 and e.value(s, first + k) is not None]
+            if others:
+                xs.append(x)
+                ms.append(sum(others) / len(others))
+        out.append(e.corr(xs, ms) if len(xs) >= e.MIN_SHARED else None)
     return out
