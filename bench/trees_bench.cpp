@@ -38,8 +38,7 @@ void BM_TreeFigures(benchmark::State& state) {
   auto rows = std::make_unique<selection::SeriesTable>();
   for (int i = 1; i <= n; ++i) (*rows)[i].id = "T" + std::to_string(1000 + (i + 1) / 2) + (i % 2 ? "A" : "B");
   const selection::IdsRule automatic{selection::IdsRule::Kind::Auto};
-  for (auto _ : state)
-    benchmark::DoNotOptimize(selection::compute_tree_figures(c, *rows, n, {-2000, 2095}, automatic));
+  for (auto _ : state) benchmark::DoNotOptimize(selection::compute_tree_figures(c, *rows, n, {-2000, 2095}, automatic));
 }
 
 BENCHMARK(BM_RunningRbarAlone)->Arg(100)->Arg(600)->Unit(benchmark::kMillisecond);

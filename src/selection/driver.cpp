@@ -324,6 +324,12 @@ void run(Console& con, const RunOptions& options) {
     sss_target = target_for_sss(*stats.target_sss, series_values, trees, tot.year_span(), tot.series, ranked.params,
                                 ranked.rows, stats.depth_in_trees);
     facts.sss_target = sss_target;
+    if (sss_target->reached)
+      write(con.screen, "/, ' SSS', F6.3, ' needs a target of', I4", *stats.target_sss,
+            sss_target->target);
+    else
+      write(con.screen, "/, ' >> SSS', F6.3, ' is kept by no target of the collection; the target is', I4",
+            *stats.target_sss, sss_target->target);
   }
   std::optional<std::int32_t> found_target;
   if (figures.target) found_target = figures.target->depth;
