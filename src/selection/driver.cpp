@@ -325,8 +325,7 @@ void run(Console& con, const RunOptions& options) {
                                 ranked.rows, stats.depth_in_trees);
     facts.sss_target = sss_target;
     if (sss_target->reached)
-      write(con.screen, "/, ' SSS', F6.3, ' needs a target of', I4", *stats.target_sss,
-            sss_target->target);
+      write(con.screen, "/, ' SSS', F6.3, ' needs a target of', I4", *stats.target_sss, sss_target->target);
     else
       write(con.screen, "/, ' >> SSS', F6.3, ' is kept by no target of the collection; the target is', I4",
             *stats.target_sss, sss_target->target);

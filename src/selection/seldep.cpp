@@ -1,6 +1,7 @@
 #include "selection/seldep.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,38 @@ void count_rows(DepthCounter& counter, int ns, DepthColumn& depth, const Selecti
     if (status[i] != 'X') counter.add(depth, i, rows[i]);
 }
 
+// Counted in trees, a thin year needs one core of each tree, not all of
+// them: best score first, a row is taken where its tree covers a thin year
+// of it that no row taken so far of that tree covers.
+void thin_years_by_trees(YearSpan span, int ns, const Parameters& params, const YearTable& years,
+                         const SeriesTable& rows, SelectionStatus& status, SelectionCounts& c, DepthCounter& counter) {
+  auto scratch = std::make_unique<DepthColumn>();
+  counter.clear(*scratch);
+  std::vector<int> order;
+  for (int i = 1; i <= ns; ++i) {
+    if (status[i] != 'X')
+      counter.add(*scratch, i, rows[i]);
+    else if (rows[i].length >= params.exclude_length)
+      order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rows[a].score < rows[b].score; });
+  for (int i : order) {
+    int from = 0, to = 0;
+    if (!positions(rows[i], span, from, to)) continue;
+    for (int p = from; p <= to; ++p)
+      if (years.status[p] != '>' && counter.raises(i, p)) {
+        status[i] = 'N';
+        ++c.by_depth;
+        counter.add(*scratch, i, rows[i]);
+        break;
+      }
+  }
+}
+
 // Year status, then the series taken for length and for the years the
 // collection cannot oversupply.
 void first_stages(YearSpan span, int ns, const Parameters& params, YearTable& years, const SeriesTable& rows,
-                  SelectionStatus& status, SelectionCounts& c) {
+                  SelectionStatus& status, SelectionCounts& c, DepthCounter& counter, bool by_trees) {
   const int n = span.years();
   // under[p]: years 1..p whose collection depth is at most the target.
   std::vector<int> under(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
@@ -85,6 +114,10 @@ void first_stages(YearSpan span, int ns, const Parameters& params, YearTable& ye
       status[i] = 'L';
       ++c.by_length;
     }
+  }
+  if (by_trees) {
+    thin_years_by_trees(span, ns, params, years, rows, status, c, counter);
+    return;
   }
   for (int i = 1; i <= ns; ++i) {
     int from = 0, to = 0;
@@ -142,8 +175,8 @@ void DEPCNT(YearSpan span, int ns, DepthColumn& depth, SelectionStatus& status, 
 SelectionCounts select_series(YearSpan span, int ns, const Parameters& params, YearTable& years,
                               const SeriesTable& rows, SelectionStatus& status, const std::vector<int>* tree_of) {
   SelectionCounts c;
-  first_stages(span, ns, params, years, rows, status, c);
   DepthCounter counter(span, tree_of);
+  first_stages(span, ns, params, years, rows, status, c, counter, tree_of != nullptr);
   count_rows(counter, ns, years.depth, status, rows);
   int from = span.first;
   for (;;) {

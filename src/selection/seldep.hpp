@@ -28,7 +28,9 @@ struct SelectionOutcome {
 //
 // With tree_of (entry i - 1 the tree of row i), every depth here and below
 // counts trees: a year counts a tree that one or more of its rows cover, and
-// the selection takes for a year only a row whose tree does not cover it yet.
+// the selection takes for a year only a row whose tree does not cover it yet;
+// where the collection is thin it takes, best score first, one row of each
+// tree for the thin years no row of that tree taken before covers.
 void DEPCNT(YearSpan span, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows, char mode,
             const std::vector<int>* tree_of = nullptr);
 

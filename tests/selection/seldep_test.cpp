@@ -247,5 +247,28 @@ TEST(Selection, DepthInTreesTakesNoSecondCoreOfATreeForDepth) {
   }
 }
 
+// Trees A (A1, A2 by score) and B over 1600-1699, target 2: in series the
+// collection oversupplies every year and the iterations take A2 and A1;
+// in trees it is thin in every year, and one core of each tree is taken
+// there, A's better one.
+TEST(Selection, DepthInTreesTakesOneCoreATreeWhereTheCollectionIsThin) {
+  SeriesTable rows;
+  testing::fill(rows, {row("A1", 1600, 1699, 200), row("A2", 1600, 1699, 100), row("B1", 1600, 1699, 300)});
+  const std::vector<int> tree_of{0, 0, 1};
+  const YearSpan span{1600, 1699};
+  for (const std::vector<int>* trees : {static_cast<const std::vector<int>*>(nullptr), &tree_of}) {
+    YearTable years;
+    SelectionStatus status('_');
+    DEPCNT(span, 3, years.depth, status, rows, 'A', trees);
+    const SelectionCounts c = select_series(span, 3, params(2, 101, 0), years, rows, status, trees);
+    std::string got;
+    for (int i = 1; i <= 3; ++i) got += status[i];
+    EXPECT_EQ(got, trees ? "XNN" : "NNX");
+    EXPECT_EQ(c.by_depth, 2);
+    EXPECT_EQ(c.iterations, trees ? 1 : 3);
+    EXPECT_EQ(years.depth[1], 2);
+  }
+}
+
 }  // namespace
 }  // namespace velmar::selection
