@@ -84,7 +84,7 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
 
 const char* const kHeader =
     "file,status,exit,message,layout,series,rings,first,last,selected,selected_rings,"
-    "years_below_target_before,years_below_target_after,warnings";
+    "years_below_target_before,years_below_target_after,warnings,log,record,target,rbar,eps_target,eps_reached";
 
 TEST(Batch, EveryRowAgreesWithASelectRunOfItsFile) {
   Folder f;
@@ -115,7 +115,7 @@ TEST(Batch, EveryRowAgreesWithASelectRunOfItsFile) {
             std::string(kHeader) + "\n");
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto& row = rows[i + 1];
-    ASSERT_EQ(row.size(), 14u) << files[i];
+    ASSERT_EQ(row.size(), 20u) << files[i];
     EXPECT_EQ(row[0], files[i]) << "rows in the order given";
     const std::string stem = fs::path(files[i]).stem().string();
 
@@ -138,7 +138,7 @@ TEST(Batch, EveryRowAgreesWithASelectRunOfItsFile) {
                                               want.last,        want.selected, want.selected_rings, want.below_before,
                                               want.below_after, want.warnings};
     EXPECT_EQ(row[1], want.status) << files[i];
-    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.end()), figures) << files[i];
+    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.begin() + 14), figures) << files[i];
     EXPECT_FALSE(want.series.empty()) << files[i];
   }
 }
@@ -317,8 +317,12 @@ TEST(Batch, SigtermToBatchAloneStopsTheRunsGoingOn) {
   EXPECT_EQ(WEXITSTATUS(status), 143);
   const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
   ASSERT_EQ(rows.size(), 202u);
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"endless.rwl", "not-run", "143", "stopped by SIGTERM", "", "", "", "",
-                                               "", "", "", "", "", ""}));
+  std::vector<std::string> stopped_row(20);
+  stopped_row[0] = "endless.rwl";
+  stopped_row[1] = "not-run";
+  stopped_row[2] = "143";
+  stopped_row[3] = "stopped by SIGTERM";
+  EXPECT_EQ(rows[1], stopped_row);
   int stopped = 0;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     if (rows[i][2] != "143") continue;

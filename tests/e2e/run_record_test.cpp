@@ -73,6 +73,8 @@ TEST(RunRecord, HoldsWhatTheRunWasGivenAndFound) {
                 // The closing statistics of the log, and the years of depth.csv below 10.
                 "  \"selection\": {\"every_series_needed\": false, \"series\": 17, \"rings\": 12715, "
                 "\"years_below_target_before\": 411, \"years_below_target_after\": 411},\n"
+                "  \"log\": \"sel.LOG\",\n"
+                "  \"record\": \"sel.LOG.json\",\n"
                 "  \"files_written\": [\"sel.LOG\", \"sel.cmp\", \"sel.LOG.depth.csv\", \"sel.LOG.series.csv\", "
                 "\"sel.LOG.series.svg\", \"sel.LOG.svg\", \"sel.LOG.json\"]\n"
                 "}\n");
