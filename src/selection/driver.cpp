@@ -278,11 +278,9 @@ void run(Console& con, const RunOptions& options) {
 
   RunStatistics figures;
   Collection series_values;
-  TreeFigures trees;
   if (stats.any()) {
     series_values = read_collection(con, kDataUnit, tot.series);
     figures = compute_statistics(series_values, tot.year_span(), tot.series, t.rows, stats);
-    if (stats.trees()) trees = compute_tree_figures(series_values, t.rows, tot.series, tot.year_span(), stats.ids);
     if (computed_ranking) {
       put_figures(figures, tot.series, t.rows);
       rank_report_columns(tot.series, t.rows, t.orders);
@@ -293,6 +291,7 @@ void run(Console& con, const RunOptions& options) {
     facts.target_eps = stats.target_eps;
     facts.eps_target = figures.target;
   }
+  const TreeFigures& trees = figures.trees;
   if (stats.new_figures()) {
     facts.trees = true;
     facts.depth_in_trees = stats.depth_in_trees;

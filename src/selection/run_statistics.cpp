@@ -30,7 +30,15 @@ RunStatistics compute_statistics(const Collection& c, YearSpan span, int ns, con
   RunStatistics s;
   if (options.computed) s.figures = options.scaled_master ? series_figures_scaled_master(c) : series_figures(c);
   s.rbar = mean_pair_correlation(c, span.first, span.last);
-  s.rbar_by_year = running_rbar(c, span.first, span.last);
+  if (options.trees()) {
+    // The tree figures take the running r-bar's pairs, correlated once.
+    const std::vector<Window> windows = running_windows(span.first, span.last);
+    const auto pairs = window_pair_correlations(c, windows);
+    s.rbar_by_year = rbar_from_pairs(windows, pairs, span);
+    s.trees = tree_figures_from_pairs(c, rows, ns, span, options.ids, windows, pairs);
+  } else {
+    s.rbar_by_year = running_rbar(c, span.first, span.last);
+  }
   // The deepest year of the collection, from the series table as the
   // selection counts it.
   std::vector<int> depth(static_cast<std::size_t>(std::max(span.years(), 0)), 0);

@@ -9,6 +9,7 @@
 #include "selection/companions.hpp"
 #include "selection/statistics.hpp"
 #include "selection/tables.hpp"
+#include "selection/tree_run.hpp"
 #include "selection/tree_statistics.hpp"
 #include "terminal/console.hpp"
 
@@ -42,6 +43,7 @@ struct RunStatistics {
   std::vector<std::optional<double>> rbar_by_year;  // year first + k at k
   int deepest = 0;                                  // the collection's deepest year
   std::optional<EpsTarget> target;                  // with target_eps
+  TreeFigures trees;                                // with the tree options
 };
 
 // Reads rows 1..ns from the data file (rewound first, nothing warned) and

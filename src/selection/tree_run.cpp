@@ -9,13 +9,35 @@ namespace velmar::selection {
 
 TreeFigures compute_tree_figures(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
                                  const IdsRule& ids, const StatisticsRules& rules) {
+  const std::vector<Window> windows = running_windows(span.first, span.last, rules);
+  return tree_figures_from_pairs(c, rows, ns, span, ids, windows, window_pair_correlations(c, windows, rules));
+}
+
+std::vector<std::optional<double>> rbar_from_pairs(const std::vector<Window>& windows,
+                                                   const std::vector<std::vector<PairCorrelation>>& pairs,
+                                                   YearSpan span) {
+  std::vector<std::optional<double>> by_window(windows.size());
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    if (pairs[w].empty()) continue;
+    double sum = 0;
+    for (const PairCorrelation& p : pairs[w]) sum += p.r;
+    by_window[w] = sum / double(pairs[w].size());
+  }
+  std::vector<std::optional<double>> out;
+  for (int year = span.first; year <= span.last; ++year)
+    out.push_back(by_window[static_cast<std::size_t>(window_of_year(windows, year))]);
+  return out;
+}
+
+TreeFigures tree_figures_from_pairs(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
+                                    const IdsRule& ids, const std::vector<Window>& windows,
+                                    const std::vector<std::vector<PairCorrelation>>& pairs) {
   TreeFigures f;
   const int n = std::min(ns, static_cast<int>(c.size()));
   for (int i = 1; i <= n; ++i)
     f.members.push_back(ids.given() ? tree_core_of(rows[i].id, ids) : TreeCore{std::to_string(i), std::string()});
   f.grouping = group_trees(f.members);
-  const std::vector<Window> windows = running_windows(span.first, span.last, rules);
-  const std::vector<TreeWindow> figures = tree_windows(window_pair_correlations(c, windows, rules), f.grouping);
+  const std::vector<TreeWindow> figures = tree_windows(pairs, f.grouping);
   for (int year = span.first; year <= span.last; ++year) {
     const TreeWindow& w = figures[static_cast<std::size_t>(window_of_year(windows, year))];
     f.rbar_bt.push_back(w.rbar_bt);

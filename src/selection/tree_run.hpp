@@ -22,6 +22,17 @@ struct TreeFigures {
 // Without an ids rule every series is its own tree, named by its number.
 TreeFigures compute_tree_figures(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
                                  const IdsRule& ids, const StatisticsRules& rules = {});
+// The same from the running windows over the span and their pairs
+// (window_pair_correlations), which the running r-bar can share.
+TreeFigures tree_figures_from_pairs(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
+                                    const IdsRule& ids, const std::vector<Window>& windows,
+                                    const std::vector<std::vector<PairCorrelation>>& pairs);
+
+// The running r-bar year by year from the same windows and pairs, as
+// running_rbar gives it.
+std::vector<std::optional<double>> rbar_from_pairs(const std::vector<Window>& windows,
+                                                   const std::vector<std::vector<PairCorrelation>>& pairs,
+                                                   YearSpan span);
 
 // The year-by-year figures of a selection (chosen[k]: row k + 1 selected).
 struct TreeSelection {
