@@ -33,8 +33,9 @@ TreeFigures tree_figures_from_pairs(const Collection& c, const SeriesTable& rows
                                     const IdsRule& ids, const std::vector<Window>& windows,
                                     const std::vector<std::vector<PairCorrelation>>& pairs) {
   TreeFigures f;
-  const int n = std::min(ns, static_cast<int>(c.size()));
-  for (int i = 1; i <= n; ++i)
+  // Every row gets its tree, also rows the data file gave no values for
+  // (a report that lists more series): the selection counts them.
+  for (int i = 1; i <= ns; ++i)
     f.members.push_back(ids.given() ? tree_core_of(rows[i].id, ids) : TreeCore{std::to_string(i), std::string()});
   f.grouping = group_trees(f.members);
   const std::vector<TreeWindow> figures = tree_windows(pairs, f.grouping);

@@ -12,7 +12,7 @@
 namespace velmar::selection {
 
 struct TreeFigures {
-  std::vector<TreeCore> members;  // of rows 1..ns at 0..ns-1
+  std::vector<TreeCore> members;  // of rows 1..ns at 0..ns-1, with or without values
   Grouping grouping;
   // Year first + k at k.
   std::vector<std::optional<double>> rbar_bt, rbar_wt, r_eff;

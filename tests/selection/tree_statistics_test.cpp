@@ -148,6 +148,18 @@ TEST(TreeFigures, WithoutTreesEffectiveRbarIsRbar) {
   }
 }
 
+// A report may list more series than the data file gives values for; the
+// selection counts those rows in trees too, so each has one.
+TEST(TreeFigures, RowsWithoutValuesStillHaveATree) {
+  const Collection c = five_series();
+  SeriesTable rows;
+  for (int i = 1; i <= 7; ++i) rows[i].id = "T" + std::to_string(i) + "A";
+  const TreeFigures f = compute_tree_figures(c, rows, 7, {1900, 1959}, IdsRule{IdsRule::Kind::Auto});
+  ASSERT_EQ(f.members.size(), 7u);
+  EXPECT_EQ(f.grouping.tree_of.size(), 7u);
+  EXPECT_EQ(f.members[6].tree, "T7");
+}
+
 TEST(ReliablePeriod, FromTheFirstYearThatHoldsToTheEnd) {
   using Years = std::vector<std::optional<double>>;
   const Years eps_years{.9, .8, .86, .9, .85};
