@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -350,7 +351,8 @@ class Batch {
 
 std::string output_stem(const std::string& file) {
   std::string name = fs::path(file).filename().string();
-  if (name == "." || name == "..") return "";
+  // Outputs never hidden: ".rwl" gives rwl.cmp, not .rwl.cmp.
+  name.erase(0, std::min(name.find_first_not_of('.'), name.size()));
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   return name;

@@ -427,6 +427,10 @@ void parse_command(CommandLine& cl, Arguments& a) {
   if (cl.command == Command::Select) {
     if (cl.data_file.empty()) usage("select: DATAFILE is missing");
     if (cl.new_file.empty()) usage("select: -o NEWFILE is missing");
+    // Outputs under a name of blanks would be files nobody sees.
+    for (const auto& [option, name] : {std::pair{"-o", &cl.new_file}, std::pair{"--log", &cl.log}})
+      if (!name->empty() && name->find_first_not_of(' ') == std::string::npos)
+        usage(std::string("select: ") + option + ": '" + *name + "' is blank; give a file name");
   } else {
     if (cl.inputs.empty()) usage("batch: no FILE given (- reads them from standard input)");
     if (cl.out_dir.empty()) usage("batch: --out-dir DIR is missing");
@@ -548,8 +552,9 @@ std::string build_help() {
       "\n"
       "Without a command the program asks for everything it needs at the\n"
       "terminal; replies can also be piped in, one a line. A NAME is taken only\n"
-      "where the program asks \"File name missing or blank\": after N at the\n"
-      "overwrite question, when the name then given for the new file is empty.\n";
+      "where the program asks \"File name missing or blank\": when the name\n"
+      "given for the new file is empty, at its question or after N at the\n"
+      "overwrite question.\n";
   // The sentence wrapped at 79 columns.
   std::string sentence = work_there + " work there too.", line;
   for (std::size_t at = 0; at < sentence.size();) {

@@ -130,6 +130,10 @@ TEST(LogName, ComesFromTheNewFilesOwnName) {
       {"averyveryverylongname.cmp", "averyveryverylongname.LOG"},
       {"./x.cmp", "./x.LOG"},
       {".hidden.cmp", ".hidden.LOG"},
+      {".rwl", ".rwl.LOG"},
+      {"..rwl", "..rwl.LOG"},
+      {"out/..site.cmp", "out/..site.LOG"},
+      {"...", "....LOG"},
       {"padded.cmp   ", "padded.LOG"},
       {"noext", "noext.LOG"},
   };

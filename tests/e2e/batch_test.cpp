@@ -204,6 +204,38 @@ TEST(Batch, ASharedStemAndUnreadableFilesFailAloneAndAreNamed) {
   EXPECT_TRUE(read_file(f.path() / "out/ca533.cmp") == read_file(one.path() / "out/ca533.cmp"));
 }
 
+// A run that selects nothing is a failure with its reason, never an empty
+// new file called selected.
+TEST(Batch, ARunThatSelectsNothingFails) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  const Split b = run_in(f.path(), "batch ca533.rwl --out-dir out --exclude-length 1344");
+  EXPECT_EQ(b.status, 1) << b.err;
+  const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "failed");
+  EXPECT_EQ(rows[1][3], "No series was selected: every series is shorter than the exclude length of 1344 years");
+  EXPECT_EQ(names_in(f.path() / "out"), (std::set<std::string>{"ca533.LOG", "summary.csv"}));
+  EXPECT_EQ(last_line(read_file(f.path() / "out/ca533.LOG")),
+            ">> Run ended: No series was selected: every series is shorter than the exclude length of 1344 years; no "
+            "new file was written");
+}
+
+// A data name of 250 characters: its new file, log and record fit, and
+// the run makes them, whatever its temporary is called.
+TEST(Batch, ALongDataNameGivesItsResults) {
+  Folder f;
+  const std::string stem(246, 'a');
+  f.copy_in(test_data("co021.cmp"), stem + ".cmp");
+  const Split b = run_in(f.path(), "batch " + stem + ".cmp --out-dir out");
+  EXPECT_EQ(b.status, 0) << b.err;
+  const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "selected") << rows[1][3];
+  for (const char* ext : {".cmp", ".LOG", ".LOG.json"}) EXPECT_TRUE(fs::exists(f.path() / "out" / (stem + ext))) << ext;
+  for (const std::string& n : names_in(f.path() / "out")) EXPECT_NE(n[0], '.') << "left: " << n;
+}
+
 TEST(Batch, AnExistingSummaryIsKeptUnlessOverwriteIsGiven) {
   Folder f;
   f.copy_in(test_data("co021.cmp"));
@@ -367,7 +399,13 @@ TEST(BatchStem, IsTheNameWithoutFolderAndExtension) {
   EXPECT_EQ(commands::output_stem("a/b/ca533.rwl"), "ca533");
   EXPECT_EQ(commands::output_stem("site.v2.rwl"), "site.v2");
   EXPECT_EQ(commands::output_stem("noext"), "noext");
-  EXPECT_EQ(commands::output_stem(".hidden"), ".hidden");
+  // Outputs are never hidden: the points a name begins with go.
+  EXPECT_EQ(commands::output_stem(".hidden"), "hidden");
+  EXPECT_EQ(commands::output_stem("in/.rwl"), "rwl");
+  EXPECT_EQ(commands::output_stem("..rwl"), "rwl");
+  EXPECT_EQ(commands::output_stem(".site.v2.rwl"), "site.v2");
+  EXPECT_EQ(commands::output_stem("..."), "");
+  EXPECT_EQ(commands::output_stem(".."), "");
   EXPECT_EQ(commands::output_stem("dir/"), "");
 }
 
