@@ -160,6 +160,49 @@ TEST(TreeFigures, RowsWithoutValuesStillHaveATree) {
   EXPECT_EQ(f.members[6].tree, "T7");
 }
 
+// Five series sharing a common signal, 60 to 48 years from 1900, 1903, ...
+// 1912: five series cover 1912-1959. Never taking the fifth (shorter than
+// the exclude length), no target keeps SSS 1 there; the search ends at the
+// deepest depth and names those years.
+TEST(SssTarget, NotKeptWhereASeriesIsNeverTaken) {
+  Collection c;
+  SeriesTable rows;
+  std::uint32_t state = 99;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) / float(1u << 24);
+  };
+  std::vector<float> common;
+  for (int k = 0; k < 60; ++k) common.push_back(next());
+  for (int s = 0; s < 5; ++s) {
+    SeriesValues v{1900 + 3 * s, {}};
+    for (int k = 3 * s; k < 60; ++k) v.values.push_back(1 + common[static_cast<std::size_t>(k)] + 0.3f * next());
+    c.push_back(v);
+    rows[s + 1].id = "S" + std::to_string(s + 1);
+    rows[s + 1].first = v.first;
+    rows[s + 1].last = v.last();
+    rows[s + 1].length = static_cast<int>(v.values.size());
+    rows[s + 1].score = float(s + 1);
+  }
+  const YearSpan span{1900, 1959};
+  const TreeFigures f = compute_tree_figures(c, rows, 5, span, IdsRule{});
+  Parameters p;
+  p.include_length = 1000;
+  p.exclude_length = 50;
+  const SssTarget never = target_for_sss(1.0, c, f, span, 5, p, rows, false);
+  EXPECT_EQ(never.target, 5);
+  EXPECT_FALSE(never.reached);
+  EXPECT_EQ(never.not_kept, (std::vector<std::pair<int, int>>{{1912, 1959}}));
+  ASSERT_TRUE(never.lowest);
+  EXPECT_LT(*never.lowest, 1.0);
+  // Taking every series, the deepest target keeps SSS 1.
+  p.exclude_length = 0;
+  const SssTarget all = target_for_sss(1.0, c, f, span, 5, p, rows, false);
+  EXPECT_TRUE(all.reached);
+  EXPECT_TRUE(all.not_kept.empty());
+  EXPECT_EQ(*all.lowest, 1.0);
+}
+
 TEST(ReliablePeriod, FromTheFirstYearThatHoldsToTheEnd) {
   using Years = std::vector<std::optional<double>>;
   const Years eps_years{.9, .8, .86, .9, .85};
