@@ -16,15 +16,14 @@ namespace velmar::commands {
 namespace {
 
 constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+[[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
 
 char layout_code(const std::string& text) {
   if (text == "compact") return console::code::Compact;
   if (text == "measurement") return console::code::Measurement;
   return console::code::Index;
 }
-
-[[noreturn]] void refuse(const std::string& message) { throw UsageError{message}; }
 
 // "auto", or the characters of site, tree and core: "3,2,1".
 selection::IdsRule ids_rule(const std::string& text) {
@@ -47,7 +46,7 @@ selection::IdsRule ids_rule(const std::string& text) {
   const bool valid = counts.size() == 3 && counts[0] >= 0 && counts[1] >= 1 && counts[2] >= 0 &&
                      counts[0] + counts[1] + counts[2] <= 8;
   if (!valid)
-    refuse("--ids: '" + text + "' is not auto nor SITE,TREE,CORE (characters of each, tree 1 or more, 8 in all)");
+    usage("--ids: '" + text + "' is not auto nor SITE,TREE,CORE (characters of each, tree 1 or more, 8 in all)");
   rule.kind = selection::IdsRule::Kind::Counts;
   rule.site = counts[0];
   rule.tree = counts[1];
@@ -57,12 +56,14 @@ selection::IdsRule ids_rule(const std::string& text) {
 
 // A fraction above 0 and at most 1 (the table's bounds keep it to 0..1).
 double above_zero(const char* option, const OptionValue& v) {
-  if (v.real <= 0) refuse(std::string(option) + ": '" + v.text + "' is not a number above 0 and at most 1");
+  if (v.real <= 0) usage(std::string(option) + ": '" + v.text + "' is not a number above 0 and at most 1");
   return v.real;
 }
 
 // Adding an option is one row here and, where it needs one, a field in
-// CommandLine for its value.
+// CommandLine for its value. The kind reads and checks the value before
+// `take` sees it; a take that refuses more calls usage() with the option's
+// name first, as every refusal here does.
 const OptionSpec kOptions[] = {
     {.name = "--output",
      .short_name = "-o",
@@ -221,7 +222,7 @@ const OptionSpec kOptions[] = {
      .help = "the selection's chronology in the index layout,\nand FILE.csv",
      .take =
          [](CommandLine& cl, const OptionValue& v) {
-           if (v.text.empty()) refuse("--chronology: the file name is empty");
+           if (v.text.empty()) usage("--chronology: the file name is empty");
            cl.settings.statistics.chronology = v.text;
          }},
     {.name = "--out-dir",
@@ -249,8 +250,6 @@ const OptionSpec kOptions[] = {
 };
 
 constexpr const char* kCommands[] = {"select", "batch"};
-
-[[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
 
 std::string number_text(double v) {
   std::ostringstream s;
