@@ -66,6 +66,14 @@ std::string trees_json(const selection::RunFacts& f) {
       << ", \"id\": " << json_string(k < f.ids.size() ? f.ids[k] : "")
       << ", \"tree\": " << json_string(f.members[k].tree) << ", \"core\": " << json_string(f.members[k].core) << "}";
   j << (f.members.empty() ? "],\n" : "\n  ],\n");
+  j << "  \"tree_windows\": [";
+  for (std::size_t k = 0; k < f.windows.size() && k < f.by_window.size(); ++k) {
+    const selection::TreeWindow& w = f.by_window[k];
+    j << (k ? ",\n" : "\n") << "    {\"first\": " << f.windows[k].first << ", \"last\": " << f.windows[k].last
+      << ", \"trees\": " << w.trees << ", \"rbar_bt\": " << real(w.rbar_bt) << ", \"rbar_wt\": " << real(w.rbar_wt)
+      << ", \"c_eff\": " << real(w.c_eff) << ", \"rbar_eff\": " << real(w.r_eff) << "}";
+  }
+  j << (f.windows.empty() ? "],\n" : "\n  ],\n");
   if (f.target_sss) {
     j << "  \"target_sss\": {\"wanted\": " << real(f.target_sss);
     if (f.sss_target)

@@ -299,6 +299,8 @@ void run(Console& con, const RunOptions& options) {
     facts.depth_in_trees = stats.depth_in_trees;
     facts.method = method_lines(stats);
     facts.members = trees.members;
+    facts.windows = trees.windows;
+    facts.by_window = trees.by_window;
     for (int i = 1; i <= static_cast<int>(trees.members.size()); ++i)
       facts.ids.push_back(console::trimmed(t.rows[i].id));
     facts.target_sss = stats.target_sss;

@@ -64,6 +64,8 @@ struct RunFacts {
   std::vector<std::string> method;
   std::vector<std::string> ids;  // of the series, in series order
   std::vector<TreeCore> members;
+  std::vector<Window> windows;  // the running windows and their tree figures
+  std::vector<TreeWindow> by_window;
   std::optional<double> target_sss;
   std::optional<SssTarget> sss_target;
   std::optional<ReliablePeriod> reliable;

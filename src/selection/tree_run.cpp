@@ -38,7 +38,9 @@ TreeFigures tree_figures_from_pairs(const Collection& c, const SeriesTable& rows
   for (int i = 1; i <= ns; ++i)
     f.members.push_back(ids.given() ? tree_core_of(rows[i].id, ids) : TreeCore{std::to_string(i), std::string()});
   f.grouping = group_trees(f.members);
-  const std::vector<TreeWindow> figures = tree_windows(pairs, f.grouping);
+  f.windows = windows;
+  f.by_window = tree_windows(pairs, f.grouping);
+  const std::vector<TreeWindow>& figures = f.by_window;
   for (int year = span.first; year <= span.last; ++year) {
     const TreeWindow& w = figures[static_cast<std::size_t>(window_of_year(windows, year))];
     f.rbar_bt.push_back(w.rbar_bt);

@@ -17,6 +17,9 @@ struct TreeFigures {
   // Year first + k at k.
   std::vector<std::optional<double>> rbar_bt, rbar_wt, r_eff;
   std::vector<int> trees_collection;
+  // The running windows and their figures, for the run record.
+  std::vector<Window> windows;
+  std::vector<TreeWindow> by_window;
 };
 
 // Without an ids rule every series is its own tree, named by its number.

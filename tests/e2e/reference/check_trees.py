@@ -5,7 +5,9 @@ compares with tree_model:
 - depth.csv: rbar_bt, rbar_wt, rbar_eff, the EPS of both, trees of both
   and SSS year by year (within 1e-6: the program writes six decimals);
 - series.csv: each series' tree and core;
-- the run record: the reliable period (years exact, lowest SSS 1e-9);
+- the run record: each window's trees, rbar_bt, rbar_wt, c_eff and
+  rbar_eff (within 1e-9: the record writes them in full), the reliable
+  period (years exact) and the lowest SSS (1e-9);
 - the chronology: FILE.csv (mean and biweight within 1e-6, cores, trees),
   and FILE read back by the model's index reader to the same values (in
   thousandths) with the cores of each year in its count fields;
@@ -49,7 +51,7 @@ problems = []
 
 def near(got, want, tol=TOLERANCE):
     if want is None or got == '' or got is None:
-        return want is None and got in ('', None)
+        return want is None and (got is None or got == '')
     return abs(float(got) - want) <= tol
 
 
@@ -108,7 +110,19 @@ def compare_series(label, run_dir, want, rule):
 
 def compare_record(label, run_dir, want):
     with open(os.path.join(run_dir, 'sel.LOG.json')) as fh:
-        period = json.load(fh)['reliable_period']
+        record = json.load(fh)
+    period = record['reliable_period']
+    windows = record['tree_windows']
+    if [(w['first'], w['last']) for w in windows] != [ab for ab, _ in want['windows']]:
+        problems.append('%s: the record\'s windows differ from the model' % label)
+    for w, (_, m) in zip(windows, want['windows']):
+        for key, model_key in (('rbar_bt', 'bt'), ('rbar_wt', 'wt'), ('c_eff', 'c_eff'), ('rbar_eff', 'eff')):
+            if not near(w[key], m[model_key], 1e-9):
+                problems.append('%s: window %d-%d %s %r, the model %r' % (label, w['first'], w['last'], key, w[key],
+                                                                         m[model_key]))
+        if w['trees'] != m['trees']:
+            problems.append('%s: window %d-%d counts %d trees, the model %d' % (label, w['first'], w['last'],
+                                                                               w['trees'], m['trees']))
     c = 0.85
     want_c = t.reliable_from([want['eps_c']], c, want['first'])
     want_s = t.reliable_from([want['eps_s'], want['sss']], c, want['first'])

@@ -95,7 +95,7 @@ def pairs(coll, start, end):
 def window_figures(prs, tree):
     between = [r for i, j, r in prs if tree[i] != tree[j]]
     if not between:
-        return dict(bt=None, wt=None, eff=None)
+        return dict(bt=None, wt=None, eff=None, c_eff=None, trees=0)
     counted = {tree[i] for i, j, r in prs if tree[i] != tree[j]} | {tree[j] for i, j, r in prs if tree[i] != tree[j]}
     within = {}
     for i, j, r in prs:
@@ -106,9 +106,9 @@ def window_figures(prs, tree):
     wt = [r for i, j, r in prs if tree[i] == tree[j] and tree[i] in counted]
     bt = sum(between) / len(between)
     if not wt:
-        return dict(bt=bt, wt=None, eff=bt)
+        return dict(bt=bt, wt=None, eff=bt, c_eff=c_eff, trees=len(cores))
     rwt = sum(wt) / len(wt)
-    return dict(bt=bt, wt=rwt, eff=bt / (rwt + (1 - rwt) / c_eff))
+    return dict(bt=bt, wt=rwt, eff=bt / (rwt + (1 - rwt) / c_eff), c_eff=c_eff, trees=len(cores))
 
 
 def trees_in_year(coll, tree, year, chosen=None):
@@ -158,6 +158,7 @@ def figures(path, code, rule, chosen=None):
     ws = e.windows(first, last)
     per_window = [window_figures(pairs(coll, a, b), tree) for a, b in ws]
     out = dict(first=first, last=last, tree=tree, ids=[i for i, _, _ in series], coll=coll,
+               windows=list(zip(ws, per_window)),
                bt=[], wt=[], eff=[], trees_c=[], trees_s=[], eps_c=[], eps_s=[], sss=[])
     for y in range(first, last + 1):
         w = per_window[e.window_for(ws, y)]
