@@ -20,7 +20,9 @@ struct Outcome {
   std::vector<int> depth;  // first..last
 };
 
-enum class Way { Incremental, Recount };
+// OneTreeEach: depth counted in trees, every row a tree of its own, which
+// must select as counting series does.
+enum class Way { Incremental, Recount, OneTreeEach };
 
 Parameters params(int target, int include, int exclude) {
   return Parameters{.target = target, .include_length = include, .exclude_length = exclude};
@@ -35,10 +37,13 @@ Outcome select(const std::vector<SeriesRow>& list, int first, int last, int targ
   const Parameters p = params(target, include, exclude);
   YearTable years;
   SelectionStatus status('_');
-  DEPCNT(span, ns, years.depth, status, rows, 'A');
+  std::vector<int> own_trees;
+  for (int i = 0; i < ns; ++i) own_trees.push_back(i);
+  const std::vector<int>* trees = way == Way::OneTreeEach ? &own_trees : nullptr;
+  DEPCNT(span, ns, years.depth, status, rows, 'A', trees);
   Outcome o;
-  o.counts = way == Way::Incremental ? select_series(span, ns, p, years, rows, status)
-                                     : testing::select_series_recount(span, ns, p, years, rows, status);
+  o.counts = way == Way::Recount ? testing::select_series_recount(span, ns, p, years, rows, status)
+                                 : select_series(span, ns, p, years, rows, status, trees);
   for (int i = 1; i <= ns; ++i) o.status += status[i];
   for (int y = first; y <= last; ++y) o.depth.push_back(years.depth[span.position(y)]);
   return o;
@@ -185,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The incremental selection must agree with recounting every iteration,
 // ties, exclusions, gaps and all.
-TEST(Selection, IncrementalMatchesRecountOnRandomCollections) {
+TEST(Selection, IncrementalRecountAndOneTreeEachAgreeOnRandomCollections) {
   std::mt19937 rng(1652);
   for (int trial = 0; trial < 400; ++trial) {
     const int span = std::uniform_int_distribution<int>(1, 250)(rng);
@@ -209,12 +214,14 @@ TEST(Selection, IncrementalMatchesRecountOnRandomCollections) {
     const int include = trial % 3 == 0 ? std::uniform_int_distribution<int>(1, longest + 1)(rng) : longest + 1;
     const int exclude = trial % 2 == 0 ? std::uniform_int_distribution<int>(0, longest)(rng) : 0;
     const Outcome a = select(rows, first, last, target, include, exclude, Way::Incremental);
-    const Outcome b = select(rows, first, last, target, include, exclude, Way::Recount);
-    ASSERT_EQ(a.status, b.status) << "trial " << trial;
-    ASSERT_EQ(a.counts.iterations, b.counts.iterations) << "trial " << trial;
-    ASSERT_EQ(a.counts.by_depth, b.counts.by_depth) << "trial " << trial;
-    ASSERT_EQ(a.counts.by_length, b.counts.by_length) << "trial " << trial;
-    ASSERT_EQ(a.depth, b.depth) << "trial " << trial;
+    for (Way way : {Way::Recount, Way::OneTreeEach}) {
+      const Outcome b = select(rows, first, last, target, include, exclude, way);
+      ASSERT_EQ(a.status, b.status) << "trial " << trial;
+      ASSERT_EQ(a.counts.iterations, b.counts.iterations) << "trial " << trial;
+      ASSERT_EQ(a.counts.by_depth, b.counts.by_depth) << "trial " << trial;
+      ASSERT_EQ(a.counts.by_length, b.counts.by_length) << "trial " << trial;
+      ASSERT_EQ(a.depth, b.depth) << "trial " << trial;
+    }
   }
 }
 
