@@ -22,7 +22,14 @@ constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
 char layout_code(const std::string& text) {
   if (text == "compact") return console::code::Compact;
   if (text == "measurement") return console::code::Measurement;
+  if (text == "xml") return console::code::Xml;
   return console::code::Index;
+}
+
+datafiles::OutputLayout output_layout(const std::string& text) {
+  if (text == "compact") return datafiles::OutputLayout::Compact;
+  if (text == "measurement") return datafiles::OutputLayout::Measurement;
+  return datafiles::OutputLayout::Csv;
 }
 
 // "auto", or the characters of site, tree and core: "3,2,1".
@@ -86,10 +93,16 @@ const OptionSpec kOptions[] = {
      .take = [](CommandLine& cl, const OptionValue& v) { cl.log = v.text; }},
     {.name = "--layout",
      .kind = ValueKind::Choice,
-     .choices = "compact|measurement|index",
+     .choices = "compact|measurement|index|xml",
      .handed_on = true,
      .help = "the data file's layout (default: the one its\nfirst lines show)",
      .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.layout = layout_code(v.text); }},
+    {.name = "--output-layout",
+     .kind = ValueKind::Choice,
+     .choices = "compact|measurement|csv",
+     .handed_on = true,
+     .help = "the new file's layout (default compact); batch\nnames it STEM.cmp, STEM.rwl or STEM.csv",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.output_layout = output_layout(v.text); }},
     {.name = "--target",
      .kind = ValueKind::Whole,
      .value_name = "N",

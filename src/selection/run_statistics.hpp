@@ -48,9 +48,11 @@ struct RunStatistics {
 
 // Reads rows 1..ns from the data file (rewound first, nothing warned) and
 // computes every figure over the span.
-Collection read_collection(console::Console& con, int unit, int ns);
+// With said, also the tree and core each series' layout gives (empty where
+// it gives none).
+Collection read_collection(console::Console& con, int unit, int ns, std::vector<TreeCore>* said = nullptr);
 RunStatistics compute_statistics(const Collection& c, YearSpan span, int ns, const SeriesTable& rows,
-                                 const StatisticsOptions& options);
+                                 const StatisticsOptions& options, const std::vector<TreeCore>& said = {});
 
 // The figures into the series table, as a report's would stand there.
 void put_figures(const RunStatistics& s, int ns, SeriesTable& rows);

@@ -87,14 +87,14 @@ std::vector<std::string> method_lines(const StatisticsOptions& options) {
       "    30 years in a window of 50 years, windows moved by 25 years; each year",
       "    takes the window whose centre is nearest;",
   };
+  lines.push_back("  trees and cores: as the data file names them, where it does; otherwise");
   if (options.ids.kind == IdsRule::Kind::Counts)
-    lines.push_back("  trees and cores: from the identifiers, site " + std::to_string(options.ids.site) + ", tree " +
+    lines.push_back("    from the identifiers, site " + std::to_string(options.ids.site) + ", tree " +
                     std::to_string(options.ids.tree) + ", core " + std::to_string(options.ids.core) + " characters;");
   else if (options.ids.kind == IdsRule::Kind::Auto)
-    lines.push_back(
-        "  trees and cores: from the identifiers, a trailing run of letters (else the last digit) is the core;");
+    lines.push_back("    from the identifiers, a trailing run of letters (else the last digit) the core;");
   else
-    lines.push_back("  trees and cores: every series is its own tree;");
+    lines.push_back("    every series is its own tree;");
   lines.insert(lines.end(), {
                                 "  r-bar between trees (pairs of cores of different trees), within trees, and",
                                 "    effective r-bar = rbar_bt / (rbar_wt + (1 - rbar_wt) / c_eff);",

@@ -8,9 +8,9 @@
 namespace velmar::selection {
 
 TreeFigures compute_tree_figures(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
-                                 const IdsRule& ids, const StatisticsRules& rules) {
+                                 const IdsRule& ids, const StatisticsRules& rules, const std::vector<TreeCore>& said) {
   const std::vector<Window> windows = running_windows(span.first, span.last, rules);
-  return tree_figures_from_pairs(c, rows, ns, span, ids, windows, window_pair_correlations(c, windows, rules));
+  return tree_figures_from_pairs(c, rows, ns, span, ids, windows, window_pair_correlations(c, windows, rules), said);
 }
 
 std::vector<std::optional<double>> rbar_from_pairs(const std::vector<Window>& windows,
@@ -31,12 +31,18 @@ std::vector<std::optional<double>> rbar_from_pairs(const std::vector<Window>& wi
 
 TreeFigures tree_figures_from_pairs(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
                                     const IdsRule& ids, const std::vector<Window>& windows,
-                                    const std::vector<std::vector<PairCorrelation>>& pairs) {
+                                    const std::vector<std::vector<PairCorrelation>>& pairs,
+                                    const std::vector<TreeCore>& said) {
   TreeFigures f;
   // Every row gets its tree, also rows the data file gave no values for
   // (a report that lists more series): the selection counts them.
-  for (int i = 1; i <= ns; ++i)
-    f.members.push_back(ids.given() ? tree_core_of(rows[i].id, ids) : TreeCore{std::to_string(i), std::string()});
+  for (int i = 1; i <= ns; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    if (k < said.size() && !said[k].tree.empty())
+      f.members.push_back(said[k]);
+    else
+      f.members.push_back(ids.given() ? tree_core_of(rows[i].id, ids) : TreeCore{std::to_string(i), std::string()});
+  }
   f.grouping = group_trees(f.members);
   f.windows = windows;
   f.by_window = tree_windows(pairs, f.grouping);

@@ -22,14 +22,18 @@ struct TreeFigures {
   std::vector<TreeWindow> by_window;
 };
 
-// Without an ids rule every series is its own tree, named by its number.
+// A series' tree and core are those its file gives (said, by series; a
+// tree given), else those of its identifier by the ids rule; without one it
+// is its own tree, named by its number.
 TreeFigures compute_tree_figures(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
-                                 const IdsRule& ids, const StatisticsRules& rules = {});
+                                 const IdsRule& ids, const StatisticsRules& rules = {},
+                                 const std::vector<TreeCore>& said = {});
 // The same from the running windows over the span and their pairs
 // (window_pair_correlations), which the running r-bar can share.
 TreeFigures tree_figures_from_pairs(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
                                     const IdsRule& ids, const std::vector<Window>& windows,
-                                    const std::vector<std::vector<PairCorrelation>>& pairs);
+                                    const std::vector<std::vector<PairCorrelation>>& pairs,
+                                    const std::vector<TreeCore>& said = {});
 
 // The running r-bar year by year from the same windows and pairs, as
 // running_rbar gives it.

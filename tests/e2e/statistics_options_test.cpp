@@ -166,8 +166,7 @@ TEST(StatisticsOptions, TheTreeOptionsStateTheMethod) {
   const std::size_t method = log.find("\r\n\r\nMethod of the computed figures (VELMAR computes on the values as given");
   ASSERT_NE(method, std::string::npos) << log;
   EXPECT_LT(method, log.find("Input data is detrended")) << "in the header";
-  EXPECT_NE(log.find("\r\n  trees and cores: from the identifiers, site 3, tree 2, core 1 characters;\r\n"),
-            std::string::npos);
+  EXPECT_NE(log.find("\r\n    from the identifiers, site 3, tree 2, core 1 characters;\r\n"), std::string::npos);
   EXPECT_NE(log.find("\r\n  sample depth and target counted in trees.\r\n"), std::string::npos);
   EXPECT_NE(log.find("\r\nReliable period (EPS and SSS at least 0.900)\r\n"), std::string::npos);
   const std::string record = select.file("ca533.LOG.json");
