@@ -158,6 +158,13 @@ TEST(TreeFigures, RowsWithoutValuesStillHaveATree) {
   ASSERT_EQ(f.members.size(), 7u);
   EXPECT_EQ(f.grouping.tree_of.size(), 7u);
   EXPECT_EQ(f.members[6].tree, "T7");
+  // The file's words come first; a series it names no tree for takes the
+  // identifier's.
+  const TreeFigures said = compute_tree_figures(c, rows, 7, {1900, 1959}, IdsRule{IdsRule::Kind::Auto}, {},
+                                                {{"E1", "S1"}, {"", "S2"}, {"E1", ""}});
+  EXPECT_EQ(said.members[0].tree + "/" + said.members[0].core, "E1/S1");
+  EXPECT_EQ(said.members[1].tree + "/" + said.members[1].core, "T2/A");
+  EXPECT_EQ(said.grouping.tree_of[0], said.grouping.tree_of[2]);
 }
 
 // Five series sharing a common signal, 60 to 48 years from 1900, 1903, ...
