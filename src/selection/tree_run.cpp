@@ -38,10 +38,12 @@ TreeFigures tree_figures_from_pairs(const Collection& c, const SeriesTable& rows
   // (a report that lists more series): the selection counts them.
   for (int i = 1; i <= ns; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
-    if (k < said.size() && !said[k].tree.empty())
-      f.members.push_back(said[k]);
-    else
-      f.members.push_back(ids.given() ? tree_core_of(rows[i].id, ids) : TreeCore{std::to_string(i), std::string()});
+    TreeCore m = k < said.size() && !said[k].tree.empty() ? said[k]
+                 : ids.given()                            ? tree_core_of(rows[i].id, ids)
+                                                          : TreeCore{std::to_string(i), std::string()};
+    // A blank identifier names no tree: the series stands alone.
+    if (m.tree.empty()) m.tree = "(series " + std::to_string(i) + ")";
+    f.members.push_back(m);
   }
   f.grouping = group_trees(f.members);
   f.windows = windows;

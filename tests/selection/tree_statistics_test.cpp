@@ -165,6 +165,10 @@ TEST(TreeFigures, RowsWithoutValuesStillHaveATree) {
   EXPECT_EQ(said.members[0].tree + "/" + said.members[0].core, "E1/S1");
   EXPECT_EQ(said.members[1].tree + "/" + said.members[1].core, "T2/A");
   EXPECT_EQ(said.grouping.tree_of[0], said.grouping.tree_of[2]);
+  // Blank identifiers name no tree: each such series stands alone.
+  rows[3].id = rows[4].id = "        ";
+  const TreeFigures blank = compute_tree_figures(c, rows, 7, {1900, 1959}, IdsRule{IdsRule::Kind::Auto});
+  EXPECT_NE(blank.grouping.tree_of[2], blank.grouping.tree_of[3]);
 }
 
 // Five series sharing a common signal, 60 to 48 years from 1900, 1903, ...
