@@ -28,8 +28,9 @@ RunStatistics compute_statistics(const Collection& c, YearSpan span, int ns, con
                                  const StatisticsOptions& options) {
   RunStatistics s;
   if (options.computed) s.figures = series_figures(c);
-  s.rbar = mean_pair_correlation(c, span.first, span.last);
-  s.rbar_by_year = running_rbar(c, span.first, span.last);
+  RbarFigures rbar = rbar_figures(c, span.first, span.last);
+  s.rbar = rbar.whole;
+  s.rbar_by_year = std::move(rbar.by_year);
   // The deepest year of the collection, from the series table as the
   // selection counts it.
   std::vector<int> depth(static_cast<std::size_t>(std::max(span.years(), 0)), 0);

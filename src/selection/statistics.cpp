@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "files/signals.hpp"
 
 namespace velmar::selection {
 
@@ -37,6 +40,361 @@ std::optional<double> pair_correlation(const SeriesValues& a, const SeriesValues
   const int n = end - start + 1;
   if (n < min_shared || n < 1) return std::nullopt;
   return correlate(a.values.data() + (start - a.first), b.values.data() + (start - b.first), n);
+}
+
+// ---- running sums of pairs ----
+//
+// Every series is shifted by its own mean, and a pair's sum of products is
+// taken segment by segment (segments: the stretches between window ends,
+// at most kMaxSegment years), each segment's products summed on their own
+// before they are added to the windows that hold it. Sums of a series'
+// values and squares over a range come from its segment sums. A window's
+// correlation is then cov / sqrt(vx vy) from those sums: O(1) per pair and
+// window once the products are in.
+//
+// Cancellation: the one-pass form loses about (raw sum of squares /
+// centred sum of squares) times the rounding of a sum. When that ratio
+// passes kMostCancellation for either series (a window far from the
+// series' mean compared with its spread: a step, a near-constant stretch)
+// the pair's window is taken again in two passes, as exactly as before.
+
+constexpr int kMaxSegment = 64;
+constexpr double kMostCancellation = 1000;
+constexpr int kStrip = 16;  // series whose pairs are summed side by side
+
+struct Sums {
+  double s1 = 0;  // shifted values
+  double s2 = 0;  // their squares
+};
+
+// A running sum with its rounding carried (Neumaier), so that the
+// difference of two running sums is as good as a sum over the range.
+struct Running {
+  double sum = 0;
+  double carry = 0;
+  void add(double x) {
+    const double t = sum + x;
+    carry += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+    sum = t;
+  }
+  double since(const Running& before) const { return (sum - before.sum) + (carry - before.carry); }
+};
+
+class PairSums {
+ public:
+  PairSums(const Collection& c, const std::vector<Window>& windows) : c_(c) {
+    for (const Window& w : windows)
+      if (w.last >= w.first) {
+        cut_.push_back(w.first);
+        cut_.push_back(w.last + 1);
+      }
+    std::sort(cut_.begin(), cut_.end());
+    cut_.erase(std::unique(cut_.begin(), cut_.end()), cut_.end());
+    split_long_segments();
+    if (cut_.size() < 2) return;
+    segment_of_year_.assign(static_cast<std::size_t>(cut_.back() - cut_.front()), 0);
+    for (std::size_t k = 0; k + 1 < cut_.size(); ++k)
+      for (int y = cut_[k]; y < cut_[k + 1]; ++y) segment_of_year_[static_cast<std::size_t>(y - cut_.front())] = int(k);
+    shift_.reserve(c.size());
+    for (const SeriesValues& s : c) {
+      double sum = 0;
+      for (float v : s.values) sum += v;
+      shift_.push_back(s.values.empty() ? 0 : sum / double(s.values.size()));
+    }
+    running_sums();
+  }
+
+  int segments() const { return cut_.size() < 2 ? 0 : int(cut_.size()) - 1; }
+  int segment_first(int k) const { return cut_[std::size_t(k)]; }
+  int segment_last(int k) const { return cut_[std::size_t(k) + 1] - 1; }
+  int segment_of(int year) const { return segment_of_year_[std::size_t(year - cut_.front())]; }
+
+  bool present(std::size_t i, int k) const {
+    return !c_[i].values.empty() && c_[i].first <= segment_last(k) && c_[i].last() >= segment_first(k);
+  }
+
+  double shifted(std::size_t i, int year) const {
+    const SeriesValues& s = c_[i];
+    return double(s.values[std::size_t(year - s.first)]) - shift_[i];
+  }
+
+  // Series i over the segment's years, 0 where it has no value.
+  void fill(std::size_t i, int k, double* out) const {
+    const SeriesValues& s = c_[i];
+    const int from = segment_first(k), to = segment_last(k);
+    const int lo = std::max(from, s.first), hi = std::max(std::min(to, s.last()), lo - 1);
+    const double shift = shift_[i];
+    std::fill(out, out + (lo - from), 0.0);
+    const float* v = s.values.data() + (lo - s.first);
+    double* at = out + (lo - from);
+    for (int t = 0; t <= hi - lo; ++t) at[t] = double(v[t]) - shift;
+    std::fill(out + (hi + 1 - from), out + (to + 1 - from), 0.0);
+  }
+
+  // Sums of series i over lo..hi, which it covers and a window holds:
+  // whole segments from the running sums, the ends year by year.
+  Sums range(std::size_t i, int lo, int hi) const {
+    Sums out;
+    const int k_lo = segment_of(lo), k_hi = segment_of(hi);
+    const int whole_from = lo == segment_first(k_lo) ? k_lo : k_lo + 1;
+    const int whole_to = hi == segment_last(k_hi) ? k_hi : k_hi - 1;
+    if (whole_from > whole_to) return by_year(i, lo, hi);
+    const std::size_t from = at(i, whole_from), to = at(i, whole_to + 1);
+    out.s1 = running_[to].since(running_[from]);
+    out.s2 = running_[to + 1].since(running_[from + 1]);
+    if (lo < segment_first(whole_from)) add(out, by_year(i, lo, segment_first(whole_from) - 1));
+    if (hi > segment_last(whole_to)) add(out, by_year(i, segment_last(whole_to) + 1, hi));
+    return out;
+  }
+
+ private:
+  // Where series i's running sums at the start of segment k are.
+  std::size_t at(std::size_t i, int k) const { return offset_[i] + std::size_t(2 * k - first_segment_[i]); }
+
+  static void add(Sums& to, const Sums& more) {
+    to.s1 += more.s1;
+    to.s2 += more.s2;
+  }
+
+  Sums by_year(std::size_t i, int lo, int hi) const {
+    Sums out;
+    for (int y = lo; y <= hi; ++y) {
+      const double d = shifted(i, y);
+      out.s1 += d;
+      out.s2 += d * d;
+    }
+    return out;
+  }
+
+  void split_long_segments() {
+    std::vector<int> out;
+    for (std::size_t k = 0; k < cut_.size(); ++k) {
+      out.push_back(cut_[k]);
+      if (k + 1 < cut_.size())
+        for (int y = cut_[k] + kMaxSegment; y < cut_[k + 1]; y += kMaxSegment) out.push_back(y);
+    }
+    cut_ = std::move(out);
+  }
+
+  // For each series, its running sums at the start of each segment it
+  // touches and after the last (values and squares side by side); the
+  // segments of first_segment_ on, at offset_ (less twice the first).
+  void running_sums() {
+    for (std::size_t i = 0; i < c_.size(); ++i) {
+      const SeriesValues& s = c_[i];
+      const int lo = std::max(s.first, cut_.front()), hi = std::min(s.last(), cut_.back() - 1);
+      if (s.values.empty() || lo > hi) {
+        first_segment_.push_back(0);
+        offset_.push_back(running_.size());
+        continue;
+      }
+      const int k_lo = segment_of(lo), k_hi = segment_of(hi);
+      first_segment_.push_back(2 * k_lo);
+      offset_.push_back(running_.size());
+      Running s1, s2;
+      running_.push_back(s1);
+      running_.push_back(s2);
+      for (int k = k_lo; k <= k_hi; ++k) {
+        for (int y = std::max(lo, segment_first(k)); y <= std::min(hi, segment_last(k)); ++y) {
+          const double d = shifted(i, y);
+          s1.add(d);
+          s2.add(d * d);
+        }
+        running_.push_back(s1);
+        running_.push_back(s2);
+      }
+    }
+  }
+
+  const Collection& c_;
+  std::vector<int> cut_;
+  std::vector<int> segment_of_year_;
+  std::vector<double> shift_;
+  std::vector<std::size_t> offset_;
+  std::vector<int> first_segment_;
+  std::vector<Running> running_;
+};
+
+// Four doubles side by side (two halves where the machine has no wider unit).
+using Four = double __attribute__((vector_size(32)));
+static_assert(kStrip == 16);
+
+// The strip's rows (year by year, kStrip values a year) times two other
+// series over a segment's years. Built for the wider vector unit too where
+// the machine has one: the same sums in the same order either way.
+__attribute__((target_clones("avx2", "default"))) void strip_products(const double* strip, const double* one,
+                                                                     const double* two, int years,
+                                                                     double* out) {
+  Four a0{}, a1{}, a2{}, a3{}, b0{}, b1{}, b2{}, b3{};
+  for (int t = 0; t < years; ++t) {
+    const double* row = strip + std::size_t(t) * kStrip;
+    Four r0, r1, r2, r3;
+    std::memcpy(&r0, row, sizeof r0);
+    std::memcpy(&r1, row + 4, sizeof r1);
+    std::memcpy(&r2, row + 8, sizeof r2);
+    std::memcpy(&r3, row + 12, sizeof r3);
+    const Four y = Four{} + one[t], z = Four{} + two[t];
+    a0 += r0 * y;
+    a1 += r1 * y;
+    a2 += r2 * y;
+    a3 += r3 * y;
+    b0 += r0 * z;
+    b1 += r1 * z;
+    b2 += r2 * z;
+    b3 += r3 * z;
+  }
+  const Four all[] = {a0, a1, a2, a3, b0, b1, b2, b3};
+  std::memcpy(out, all, sizeof all);
+}
+
+int overlap(const SeriesValues& a, const SeriesValues& b) {
+  return std::min(a.last(), b.last()) - std::max(a.first, b.first) + 1;
+}
+
+// Calls visit(window, a, b, r) for every pair a < b that shares at least
+// min_shared years within a window and varies there; for each window in
+// the order (a, b) ascending.
+template <class Visit>
+void for_each_window_pair(const Collection& c, const std::vector<Window>& windows, const StatisticsRules& rules,
+                          Visit&& visit) {
+  const std::size_t n = c.size();
+  if (n < 2) return;
+  const PairSums sums(c, windows);
+  const int segments = sums.segments();
+  if (segments == 0) return;
+
+  // The windows that hold each segment, each with a slot for its sums
+  // while it is open; a slot is free again once its window is done.
+  struct Held {
+    int window;
+    int slot;
+  };
+  const auto count = static_cast<std::size_t>(segments);
+  std::vector<std::vector<Held>> holding(count), closing(count);
+  int slots = 0;
+  {
+    std::vector<std::vector<int>> opening(count);
+    for (std::size_t w = 0; w < windows.size(); ++w)
+      if (windows[w].last >= windows[w].first) opening[std::size_t(sums.segment_of(windows[w].first))].push_back(int(w));
+    std::vector<Held> open;
+    std::vector<int> free_slots;
+    for (int k = 0; k < segments; ++k) {
+      for (int w : opening[std::size_t(k)]) {
+        int slot = slots;
+        if (free_slots.empty())
+          ++slots;
+        else {
+          slot = free_slots.back();
+          free_slots.pop_back();
+        }
+        open.push_back({w, slot});
+      }
+      holding[std::size_t(k)] = open;
+      for (std::size_t o = 0; o < open.size();)
+        if (windows[std::size_t(open[o].window)].last == sums.segment_last(k)) {
+          closing[std::size_t(k)].push_back(open[o]);
+          free_slots.push_back(open[o].slot);
+          open.erase(open.begin() + std::ptrdiff_t(o));
+        } else {
+          ++o;
+        }
+    }
+  }
+
+  std::vector<double> acc(std::size_t(slots) * kStrip * n, 0.0);
+  std::vector<double> strip(std::size_t(kMaxSegment) * kStrip, 0.0), other(2 * kMaxSegment, 0.0);
+  std::vector<std::size_t> others;
+  std::vector<char> near(n, 0);
+  // A series' figures over a window it covers; scale 0: not there, or
+  // not a series the running sums can take there.
+  struct Whole {
+    double sum = 0;
+    double mean = 0;
+    double scale = 0;
+  };
+  std::vector<Whole> whole(n);
+  double dot[2 * kStrip];
+  for (std::size_t first = 0; first + 1 < n; first += kStrip) {
+    const std::size_t rows = std::min<std::size_t>(kStrip, n - first);
+    // Pairs that cannot share min_shared years anywhere are never summed.
+    for (std::size_t b = first + 1; b < n; ++b) {
+      near[b] = 0;
+      for (std::size_t i = 0; i < rows && first + i < b; ++i)
+        if (overlap(c[first + i], c[b]) >= rules.min_shared) near[b] = 1;
+    }
+    for (int k = 0; k < segments; ++k) {
+      console::signals::check();
+      const std::vector<Held>& held = holding[std::size_t(k)];
+      const int years = sums.segment_last(k) - sums.segment_first(k) + 1;
+      bool any = false;
+      for (std::size_t i = 0; i < kStrip; ++i) {
+        const bool here = i < rows && sums.present(first + i, k);
+        if (here) sums.fill(first + i, k, other.data());
+        for (int t = 0; t < years; ++t) strip[std::size_t(t) * kStrip + i] = here ? other[std::size_t(t)] : 0.0;
+        any = any || here;
+      }
+      if (any && !held.empty()) {
+        // The other series present here, two at a time.
+        others.clear();
+        for (std::size_t b = first + 1; b < n; ++b)
+          if (near[b] && sums.present(b, k)) others.push_back(b);
+        for (std::size_t o = 0; o < others.size(); o += 2) {
+          const bool pair = o + 1 < others.size();
+          sums.fill(others[o], k, other.data());
+          if (pair) sums.fill(others[o + 1], k, other.data() + kMaxSegment);
+          strip_products(strip.data(), other.data(), pair ? other.data() + kMaxSegment : other.data(), years, dot);
+          for (std::size_t p = 0; p < (pair ? 2u : 1u); ++p) {
+            const std::size_t b = others[o + p];
+            const double* d = dot + p * kStrip;
+            for (const Held& h : held) {
+              double* to = acc.data() + (std::size_t(h.slot) * n + b) * kStrip;
+              for (std::size_t i = 0; i < kStrip; ++i) to[i] += d[i];
+            }
+          }
+        }
+      }
+      for (const Held& h : closing[std::size_t(k)]) {
+        const Window& win = windows[std::size_t(h.window)];
+        // A series over the whole window has the same sums with every
+        // partner: its mean and 1 / sqrt of its centred sum of squares, once.
+        const int length = win.last - win.first + 1;
+        for (std::size_t b = first; b < n; ++b) {
+          whole[b] = {};
+          if (!(near[b] || b < first + rows) || c[b].first > win.first || c[b].last() < win.last) continue;
+          const Sums sb = sums.range(b, win.first, win.last);
+          const double v = sb.s2 - sb.s1 * sb.s1 / length;
+          if (v > 0 && sb.s2 <= kMostCancellation * v) whole[b] = {sb.s1, sb.s1 / length, 1 / std::sqrt(v)};
+        }
+        const double* slot = acc.data() + std::size_t(h.slot) * n * kStrip;
+        for (std::size_t i = 0; i < rows; ++i) {
+          const std::size_t a = first + i;
+          const Whole wa = whole[a];
+          for (std::size_t b = a + 1; b < n; ++b) {
+            if (!near[b]) continue;
+            const double sxy = slot[b * kStrip + i];
+            if (wa.scale > 0 && whole[b].scale > 0 && length >= rules.min_shared) {
+              visit(h.window, int(a), int(b), (sxy - wa.sum * whole[b].mean) * wa.scale * whole[b].scale);
+              continue;
+            }
+            const int lo = std::max({c[a].first, c[b].first, win.first});
+            const int hi = std::min({c[a].last(), c[b].last(), win.last});
+            const int shared = hi - lo + 1;
+            if (shared < rules.min_shared || shared < 1) continue;
+            const Sums sa = sums.range(a, lo, hi), sb = sums.range(b, lo, hi);
+            const double vx = sa.s2 - sa.s1 * sa.s1 / shared, vy = sb.s2 - sb.s1 * sb.s1 / shared;
+            std::optional<double> r;
+            if (vx > 0 && vy > 0 && sa.s2 <= kMostCancellation * vx && sb.s2 <= kMostCancellation * vy)
+              r = (sxy - sa.s1 * sb.s1 / shared) / std::sqrt(vx * vy);
+            else
+              r = pair_correlation(c[a], c[b], win.first, win.last, rules.min_shared);
+            if (r) visit(h.window, int(a), int(b), *r);
+          }
+        }
+        double* clear = acc.data() + std::size_t(h.slot) * n * kStrip;
+        std::fill(clear, clear + n * kStrip, 0.0);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -97,12 +455,10 @@ std::vector<SeriesFigures> series_figures(const Collection& c, const StatisticsR
 std::optional<double> mean_pair_correlation(const Collection& c, int from, int to, const StatisticsRules& rules) {
   double sum = 0;
   long long pairs = 0;
-  for (std::size_t i = 0; i < c.size(); ++i)
-    for (std::size_t j = i + 1; j < c.size(); ++j)
-      if (auto r = pair_correlation(c[i], c[j], from, to, rules.min_shared)) {
-        sum += *r;
-        ++pairs;
-      }
+  for_each_window_pair(c, {{from, to, std::nullopt}}, rules, [&](int, int, int, double r) {
+    sum += r;
+    ++pairs;
+  });
   if (pairs == 0) return std::nullopt;
   return sum / double(pairs);
 }
@@ -111,11 +467,8 @@ std::vector<std::vector<PairCorrelation>> window_pair_correlations(const Collect
                                                                    const std::vector<Window>& windows,
                                                                    const StatisticsRules& rules) {
   std::vector<std::vector<PairCorrelation>> out(windows.size());
-  for (std::size_t w = 0; w < windows.size(); ++w)
-    for (std::size_t i = 0; i < c.size(); ++i)
-      for (std::size_t j = i + 1; j < c.size(); ++j)
-        if (auto r = pair_correlation(c[i], c[j], windows[w].first, windows[w].last, rules.min_shared))
-          out[w].push_back({static_cast<int>(i), static_cast<int>(j), *r});
+  for_each_window_pair(c, windows, rules,
+                       [&](int w, int a, int b, double r) { out[std::size_t(w)].push_back({a, b, r}); });
   return out;
 }
 
@@ -144,19 +497,36 @@ int window_of_year(const std::vector<Window>& windows, int year) {
   return best;
 }
 
+RbarFigures rbar_figures(const Collection& c, int first, int last, const StatisticsRules& rules) {
+  RbarFigures out;
+  std::vector<Window> windows = running_windows(first, last, rules);
+  if (windows.empty()) return out;
+  // The whole span is one more window: its pairs take the same products.
+  windows.push_back({first, last, std::nullopt});
+  // Four sums by the partner's place, so that one addition need not wait
+  // for the one before.
+  struct Total {
+    double part[4] = {};
+    long long pairs = 0;
+  };
+  std::vector<Total> total(windows.size());
+  for_each_window_pair(c, windows, rules, [&](int w, int, int b, double r) {
+    Total& t = total[std::size_t(w)];
+    t.part[b & 3] += r;
+    ++t.pairs;
+  });
+  for (std::size_t w = 0; w < windows.size(); ++w)
+    if (const Total& t = total[w]; t.pairs > 0)
+      windows[w].rbar = ((t.part[0] + t.part[1]) + (t.part[2] + t.part[3])) / double(t.pairs);
+  out.whole = windows.back().rbar;
+  windows.pop_back();
+  for (int year = first; year <= last; ++year) out.by_year.push_back(windows[std::size_t(window_of_year(windows, year))].rbar);
+  return out;
+}
+
 std::vector<std::optional<double>> running_rbar(const Collection& c, int first, int last,
                                                 const StatisticsRules& rules) {
-  std::vector<Window> windows = running_windows(first, last, rules);
-  const std::vector<std::vector<PairCorrelation>> pairs = window_pair_correlations(c, windows, rules);
-  for (std::size_t w = 0; w < windows.size(); ++w) {
-    if (pairs[w].empty()) continue;
-    double sum = 0;
-    for (const PairCorrelation& p : pairs[w]) sum += p.r;
-    windows[w].rbar = sum / double(pairs[w].size());
-  }
-  std::vector<std::optional<double>> out;
-  for (int year = first; year <= last; ++year) out.push_back(windows[window_of_year(windows, year)].rbar);
-  return out;
+  return rbar_figures(c, first, last, rules).by_year;
 }
 
 std::optional<double> eps(int n, double rbar) {

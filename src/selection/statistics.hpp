@@ -86,6 +86,14 @@ std::vector<std::vector<PairCorrelation>> window_pair_correlations(const Collect
 std::vector<std::optional<double>> running_rbar(const Collection& c, int first, int last,
                                                 const StatisticsRules& rules = {});
 
+// The whole span's r-bar and the running r-bar of first..last together,
+// each pair's products taken once for both.
+struct RbarFigures {
+  std::optional<double> whole;
+  std::vector<std::optional<double>> by_year;
+};
+RbarFigures rbar_figures(const Collection& c, int first, int last, const StatisticsRules& rules = {});
+
 // n r / (1 + (n - 1) r); none when the denominator is 0 or below (a
 // negative r-bar at a depth past its pole).
 std::optional<double> eps(int n, double rbar);
