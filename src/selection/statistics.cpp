@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
+#include <type_traits>
+#include <utility>
 
 #include "files/signals.hpp"
 
@@ -82,7 +86,10 @@ struct Running {
 
 class PairSums {
  public:
-  PairSums(const Collection& c, const std::vector<Window>& windows) : c_(c) {
+  // The series in the order the strips take them.
+  using Series = std::vector<const SeriesValues*>;
+
+  PairSums(const Series& c, const std::vector<Window>& windows) : c_(c) {
     for (const Window& w : windows)
       if (w.last >= w.first) {
         cut_.push_back(w.first);
@@ -96,7 +103,8 @@ class PairSums {
     for (std::size_t k = 0; k + 1 < cut_.size(); ++k)
       for (int y = cut_[k]; y < cut_[k + 1]; ++y) segment_of_year_[static_cast<std::size_t>(y - cut_.front())] = int(k);
     shift_.reserve(c.size());
-    for (const SeriesValues& s : c) {
+    for (const SeriesValues* p : c) {
+      const SeriesValues& s = *p;
       double sum = 0;
       for (float v : s.values) sum += v;
       shift_.push_back(s.values.empty() ? 0 : sum / double(s.values.size()));
@@ -110,17 +118,17 @@ class PairSums {
   int segment_of(int year) const { return segment_of_year_[std::size_t(year - cut_.front())]; }
 
   bool present(std::size_t i, int k) const {
-    return !c_[i].values.empty() && c_[i].first <= segment_last(k) && c_[i].last() >= segment_first(k);
+    return !c_[i]->values.empty() && c_[i]->first <= segment_last(k) && c_[i]->last() >= segment_first(k);
   }
 
   double shifted(std::size_t i, int year) const {
-    const SeriesValues& s = c_[i];
+    const SeriesValues& s = *c_[i];
     return double(s.values[std::size_t(year - s.first)]) - shift_[i];
   }
 
   // Series i over the segment's years, 0 where it has no value.
   void fill(std::size_t i, int k, double* out) const {
-    const SeriesValues& s = c_[i];
+    const SeriesValues& s = *c_[i];
     const int from = segment_first(k), to = segment_last(k);
     const int lo = std::max(from, s.first), hi = std::max(std::min(to, s.last()), lo - 1);
     const double shift = shift_[i];
@@ -181,7 +189,7 @@ class PairSums {
   // segments of first_segment_ on, at offset_ (less twice the first).
   void running_sums() {
     for (std::size_t i = 0; i < c_.size(); ++i) {
-      const SeriesValues& s = c_[i];
+      const SeriesValues& s = *c_[i];
       const int lo = std::max(s.first, cut_.front()), hi = std::min(s.last(), cut_.back() - 1);
       if (s.values.empty() || lo > hi) {
         first_segment_.push_back(0);
@@ -206,7 +214,7 @@ class PairSums {
     }
   }
 
-  const Collection& c_;
+  const Series& c_;
   std::vector<int> cut_;
   std::vector<int> segment_of_year_;
   std::vector<double> shift_;
@@ -223,8 +231,7 @@ static_assert(kStrip == 16);
 // series over a segment's years. Built for the wider vector unit too where
 // the machine has one: the same sums in the same order either way.
 __attribute__((target_clones("avx2", "default"))) void strip_products(const double* strip, const double* one,
-                                                                     const double* two, int years,
-                                                                     double* out) {
+                                                                      const double* two, int years, double* out) {
   Four a0{}, a1{}, a2{}, a3{}, b0{}, b1{}, b2{}, b3{};
   for (int t = 0; t < years; ++t) {
     const double* row = strip + std::size_t(t) * kStrip;
@@ -254,12 +261,33 @@ int overlap(const SeriesValues& a, const SeriesValues& b) {
 // Calls visit(window, a, b, r) for every pair a < b that shares at least
 // min_shared years within a window and varies there; for each window in
 // the order (a, b) ascending.
-template <class Visit>
-void for_each_window_pair(const Collection& c, const std::vector<Window>& windows, const StatisticsRules& rules,
-                          Visit&& visit) {
-  const std::size_t n = c.size();
+struct NoTotals {
+  void operator()(int, double, long long) const {}
+};
+
+// Calls visit(window, a, b, r) for every pair a < b that shares at least
+// min_shared years within a window and varies there (in no set order).
+// With totals, the pairs of the common case (both series over the whole
+// window) are given as sums instead: totals(window, sum of r, pairs).
+template <class Visit, class Totals = NoTotals>
+void for_each_window_pair(const Collection& all, const std::vector<Window>& windows, const StatisticsRules& rules,
+                          Visit&& visit, Totals&& totals = {}) {
+  constexpr bool by_totals = !std::is_same_v<std::decay_t<Totals>, NoTotals>;
+  const std::size_t n = all.size();
   if (n < 2) return;
+  // By first year, so that the series of a strip are there in the same
+  // segments and few products are of a missing ring.
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return all[x].first < all[y].first; });
+  PairSums::Series c(n);
+  for (std::size_t p = 0; p < n; ++p) c[p] = &all[order[p]];
   const PairSums sums(c, windows);
+  // A pair by its places in the order, given back by series.
+  const auto emit = [&](int window, std::size_t p, std::size_t q, double r) {
+    visit(window, int(std::min(order[p], order[q])), int(std::max(order[p], order[q])), r);
+  };
   const int segments = sums.segments();
   if (segments == 0) return;
 
@@ -275,7 +303,8 @@ void for_each_window_pair(const Collection& c, const std::vector<Window>& window
   {
     std::vector<std::vector<int>> opening(count);
     for (std::size_t w = 0; w < windows.size(); ++w)
-      if (windows[w].last >= windows[w].first) opening[std::size_t(sums.segment_of(windows[w].first))].push_back(int(w));
+      if (windows[w].last >= windows[w].first)
+        opening[std::size_t(sums.segment_of(windows[w].first))].push_back(int(w));
     std::vector<Held> open;
     std::vector<int> free_slots;
     for (int k = 0; k < segments; ++k) {
@@ -301,7 +330,25 @@ void for_each_window_pair(const Collection& c, const std::vector<Window>& window
     }
   }
 
+  // The series each segment holds, and those with min_shared years in
+  // each window, in series order: a strip looks at these, not at all.
+  std::vector<std::vector<std::uint32_t>> present(count), can_pair(windows.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (c[i]->values.empty() || c[i]->last() < sums.segment_first(0) || c[i]->first > sums.segment_last(segments - 1))
+      continue;
+    for (int k = sums.segment_of(std::max(c[i]->first, sums.segment_first(0)));
+         k <= sums.segment_of(std::min(c[i]->last(), sums.segment_last(segments - 1))); ++k)
+      present[std::size_t(k)].push_back(std::uint32_t(i));
+  }
+  for (std::size_t w = 0; w < windows.size(); ++w)
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::min(c[i]->last(), windows[w].last) - std::max(c[i]->first, windows[w].first) + 1 >= rules.min_shared)
+        can_pair[w].push_back(std::uint32_t(i));
+
   std::vector<double> acc(std::size_t(slots) * kStrip * n, 0.0);
+  // The partners each slot has sums of, to be cleared for its next window.
+  std::vector<char> touched(std::size_t(slots) * n, 0);
+  std::vector<std::vector<std::size_t>> to_clear(static_cast<std::size_t>(slots));
   std::vector<double> strip(std::size_t(kMaxSegment) * kStrip, 0.0), other(2 * kMaxSegment, 0.0);
   std::vector<std::size_t> others;
   std::vector<char> near(n, 0);
@@ -313,6 +360,7 @@ void for_each_window_pair(const Collection& c, const std::vector<Window>& window
     double scale = 0;
   };
   std::vector<Whole> whole(n);
+  std::vector<std::size_t> inside;
   double dot[2 * kStrip];
   for (std::size_t first = 0; first + 1 < n; first += kStrip) {
     const std::size_t rows = std::min<std::size_t>(kStrip, n - first);
@@ -320,8 +368,63 @@ void for_each_window_pair(const Collection& c, const std::vector<Window>& window
     for (std::size_t b = first + 1; b < n; ++b) {
       near[b] = 0;
       for (std::size_t i = 0; i < rows && first + i < b; ++i)
-        if (overlap(c[first + i], c[b]) >= rules.min_shared) near[b] = 1;
+        if (overlap(*c[first + i], *c[b]) >= rules.min_shared) near[b] = 1;
     }
+    // The pairs of the strip's rows in a window that closes: from..end are
+    // the series from the strip's first on that can pair there.
+    using Place = std::vector<std::uint32_t>::const_iterator;
+    const auto finish = [&](int window, const Window& win, int slot_index, Place from, Place end) {
+      const int length = win.last - win.first + 1;
+      // Only series with min_shared years in the window can pair there.
+      inside.clear();
+      for (auto it = from; it != end; ++it) {
+        const std::size_t b = *it;
+        if (!(near[b] || b < first + rows)) continue;
+        inside.push_back(b);
+        whole[b] = {};
+        if (c[b]->first > win.first || c[b]->last() < win.last) continue;
+        const Sums sb = sums.range(b, win.first, win.last);
+        const double v = sb.s2 - sb.s1 * sb.s1 / length;
+        if (v > 0 && sb.s2 <= kMostCancellation * v) whole[b] = {sb.s1, sb.s1 / length, 1 / std::sqrt(v)};
+      }
+      const double* slot = acc.data() + std::size_t(slot_index) * n * kStrip;
+      for (std::size_t at = 0; at < inside.size() && inside[at] < first + rows; ++at) {
+        const std::size_t a = inside[at], i = a - first;
+        const Whole wa = whole[a];
+        // Four sums, so that one addition need not wait for the one before.
+        double part[4] = {};
+        long long summed = 0;
+        for (std::size_t later = at + 1; later < inside.size(); ++later) {
+          const std::size_t b = inside[later];
+          if (!near[b]) continue;
+          const double sxy = slot[b * kStrip + i];
+          if (wa.scale > 0 && whole[b].scale > 0 && length >= rules.min_shared) {
+            const double r = (sxy - wa.sum * whole[b].mean) * wa.scale * whole[b].scale;
+            if constexpr (by_totals) {
+              part[later & 3] += r;
+              ++summed;
+            } else {
+              emit(window, a, b, r);
+            }
+            continue;
+          }
+          const int lo = std::max({c[a]->first, c[b]->first, win.first});
+          const int hi = std::min({c[a]->last(), c[b]->last(), win.last});
+          const int shared = hi - lo + 1;
+          if (shared < rules.min_shared || shared < 1) continue;
+          const Sums sa = sums.range(a, lo, hi), sb = sums.range(b, lo, hi);
+          const double vx = sa.s2 - sa.s1 * sa.s1 / shared, vy = sb.s2 - sb.s1 * sb.s1 / shared;
+          std::optional<double> r;
+          if (vx > 0 && vy > 0 && sa.s2 <= kMostCancellation * vx && sb.s2 <= kMostCancellation * vy)
+            r = (sxy - sa.s1 * sb.s1 / shared) / std::sqrt(vx * vy);
+          else
+            r = pair_correlation(all[std::min(order[a], order[b])], all[std::max(order[a], order[b])], win.first,
+                                 win.last, rules.min_shared);
+          if (r) emit(window, a, b, *r);
+        }
+        if (summed > 0) totals(window, (part[0] + part[1]) + (part[2] + part[3]), summed);
+      }
+    };
     for (int k = 0; k < segments; ++k) {
       console::signals::check();
       const std::vector<Held>& held = holding[std::size_t(k)];
@@ -336,8 +439,9 @@ void for_each_window_pair(const Collection& c, const std::vector<Window>& window
       if (any && !held.empty()) {
         // The other series present here, two at a time.
         others.clear();
-        for (std::size_t b = first + 1; b < n; ++b)
-          if (near[b] && sums.present(b, k)) others.push_back(b);
+        const std::vector<std::uint32_t>& here = present[std::size_t(k)];
+        for (auto b = std::upper_bound(here.begin(), here.end(), first); b != here.end(); ++b)
+          if (near[*b]) others.push_back(*b);
         for (std::size_t o = 0; o < others.size(); o += 2) {
           const bool pair = o + 1 < others.size();
           sums.fill(others[o], k, other.data());
@@ -347,7 +451,12 @@ void for_each_window_pair(const Collection& c, const std::vector<Window>& window
             const std::size_t b = others[o + p];
             const double* d = dot + p * kStrip;
             for (const Held& h : held) {
-              double* to = acc.data() + (std::size_t(h.slot) * n + b) * kStrip;
+              const std::size_t at = std::size_t(h.slot) * n + b;
+              if (!touched[at]) {
+                touched[at] = 1;
+                to_clear[std::size_t(h.slot)].push_back(b);
+              }
+              double* to = acc.data() + at * kStrip;
               for (std::size_t i = 0; i < kStrip; ++i) to[i] += d[i];
             }
           }
@@ -355,43 +464,15 @@ void for_each_window_pair(const Collection& c, const std::vector<Window>& window
       }
       for (const Held& h : closing[std::size_t(k)]) {
         const Window& win = windows[std::size_t(h.window)];
-        // A series over the whole window has the same sums with every
-        // partner: its mean and 1 / sqrt of its centred sum of squares, once.
-        const int length = win.last - win.first + 1;
-        for (std::size_t b = first; b < n; ++b) {
-          whole[b] = {};
-          if (!(near[b] || b < first + rows) || c[b].first > win.first || c[b].last() < win.last) continue;
-          const Sums sb = sums.range(b, win.first, win.last);
-          const double v = sb.s2 - sb.s1 * sb.s1 / length;
-          if (v > 0 && sb.s2 <= kMostCancellation * v) whole[b] = {sb.s1, sb.s1 / length, 1 / std::sqrt(v)};
+        const std::vector<std::uint32_t>& pairing = can_pair[std::size_t(h.window)];
+        const auto from = std::lower_bound(pairing.begin(), pairing.end(), first);
+        if (from != pairing.end() && *from < first + rows) finish(h.window, win, h.slot, from, pairing.end());
+        double* slot = acc.data() + std::size_t(h.slot) * n * kStrip;
+        for (std::size_t b : to_clear[std::size_t(h.slot)]) {
+          std::fill(slot + b * kStrip, slot + (b + 1) * kStrip, 0.0);
+          touched[std::size_t(h.slot) * n + b] = 0;
         }
-        const double* slot = acc.data() + std::size_t(h.slot) * n * kStrip;
-        for (std::size_t i = 0; i < rows; ++i) {
-          const std::size_t a = first + i;
-          const Whole wa = whole[a];
-          for (std::size_t b = a + 1; b < n; ++b) {
-            if (!near[b]) continue;
-            const double sxy = slot[b * kStrip + i];
-            if (wa.scale > 0 && whole[b].scale > 0 && length >= rules.min_shared) {
-              visit(h.window, int(a), int(b), (sxy - wa.sum * whole[b].mean) * wa.scale * whole[b].scale);
-              continue;
-            }
-            const int lo = std::max({c[a].first, c[b].first, win.first});
-            const int hi = std::min({c[a].last(), c[b].last(), win.last});
-            const int shared = hi - lo + 1;
-            if (shared < rules.min_shared || shared < 1) continue;
-            const Sums sa = sums.range(a, lo, hi), sb = sums.range(b, lo, hi);
-            const double vx = sa.s2 - sa.s1 * sa.s1 / shared, vy = sb.s2 - sb.s1 * sb.s1 / shared;
-            std::optional<double> r;
-            if (vx > 0 && vy > 0 && sa.s2 <= kMostCancellation * vx && sb.s2 <= kMostCancellation * vy)
-              r = (sxy - sa.s1 * sb.s1 / shared) / std::sqrt(vx * vy);
-            else
-              r = pair_correlation(c[a], c[b], win.first, win.last, rules.min_shared);
-            if (r) visit(h.window, int(a), int(b), *r);
-          }
-        }
-        double* clear = acc.data() + std::size_t(h.slot) * n * kStrip;
-        std::fill(clear, clear + n * kStrip, 0.0);
+        to_clear[std::size_t(h.slot)].clear();
       }
     }
   }
@@ -467,8 +548,13 @@ std::vector<std::vector<PairCorrelation>> window_pair_correlations(const Collect
                                                                    const std::vector<Window>& windows,
                                                                    const StatisticsRules& rules) {
   std::vector<std::vector<PairCorrelation>> out(windows.size());
-  for_each_window_pair(c, windows, rules,
-                       [&](int w, int a, int b, double r) { out[std::size_t(w)].push_back({a, b, r}); });
+  for_each_window_pair(c, windows, rules, [&](int w, int a, int b, double r) {
+    out[std::size_t(w)].push_back({a, b, r});
+  });
+  for (std::vector<PairCorrelation>& pairs : out)
+    std::sort(pairs.begin(), pairs.end(), [](const PairCorrelation& x, const PairCorrelation& y) {
+      return std::pair(x.a, x.b) < std::pair(y.a, y.b);
+    });
   return out;
 }
 
@@ -510,17 +596,25 @@ RbarFigures rbar_figures(const Collection& c, int first, int last, const Statist
     long long pairs = 0;
   };
   std::vector<Total> total(windows.size());
-  for_each_window_pair(c, windows, rules, [&](int w, int, int b, double r) {
-    Total& t = total[std::size_t(w)];
-    t.part[b & 3] += r;
-    ++t.pairs;
-  });
+  for_each_window_pair(
+      c, windows, rules,
+      [&](int w, int, int b, double r) {
+        Total& t = total[std::size_t(w)];
+        t.part[b & 3] += r;
+        ++t.pairs;
+      },
+      [&](int w, double sum, long long pairs) {
+        Total& t = total[std::size_t(w)];
+        t.part[0] += sum;
+        t.pairs += pairs;
+      });
   for (std::size_t w = 0; w < windows.size(); ++w)
     if (const Total& t = total[w]; t.pairs > 0)
       windows[w].rbar = ((t.part[0] + t.part[1]) + (t.part[2] + t.part[3])) / double(t.pairs);
   out.whole = windows.back().rbar;
   windows.pop_back();
-  for (int year = first; year <= last; ++year) out.by_year.push_back(windows[std::size_t(window_of_year(windows, year))].rbar);
+  for (int year = first; year <= last; ++year)
+    out.by_year.push_back(windows[std::size_t(window_of_year(windows, year))].rbar);
   return out;
 }
 

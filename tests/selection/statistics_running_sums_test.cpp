@@ -127,8 +127,8 @@ Collection read_values(const std::string& name) {
 }
 
 TEST(StatisticsRunningSums, RealCollectionsAsTwoPasses) {
-  for (const char* name : {"ca533.values.csv", "co021.values.csv", "gprwl.values.csv", "nm046.values.csv",
-                           "wa082.values.csv"}) {
+  for (const char* name :
+       {"ca533.values.csv", "co021.values.csv", "gprwl.values.csv", "nm046.values.csv", "wa082.values.csv"}) {
     SCOPED_TRACE(name);
     const Collection c = read_values(name);
     ASSERT_GT(c.size(), 1u);
@@ -187,9 +187,9 @@ TEST(StatisticsRunningSums, WindowsOfAnyLengthAndStep) {
   // Windows longer than a segment of the sums, steps that leave gaps or
   // overlap by more than half, and a last window that ends off the step.
   const Collection c = generated(11, 2.0, 0.5, 0, 12);
-  for (const StatisticsRules rules : {StatisticsRules{30, 50, 25}, StatisticsRules{10, 150, 40},
-                                      StatisticsRules{5, 20, 45}, StatisticsRules{30, 90, 7},
-                                      StatisticsRules{2, 3, 1}}) {
+  for (const StatisticsRules rules :
+       {StatisticsRules{30, 50, 25}, StatisticsRules{10, 150, 40}, StatisticsRules{5, 20, 45},
+        StatisticsRules{30, 90, 7}, StatisticsRules{2, 3, 1}}) {
     SCOPED_TRACE(testing::Message() << rules.window_length << "/" << rules.window_step);
     expect_as_two_pass(c, rules);
   }
