@@ -360,7 +360,7 @@ void for_each_window_pair(const Collection& all, const std::vector<Window>& wind
     double scale = 0;
   };
   std::vector<Whole> whole(n);
-  std::vector<std::size_t> inside;
+  std::vector<std::size_t> inside, common, rest;
   double dot[2 * kStrip];
   for (std::size_t first = 0; first + 1 < n; first += kStrip) {
     const std::size_t rows = std::min<std::size_t>(kStrip, n - first);
@@ -375,55 +375,97 @@ void for_each_window_pair(const Collection& all, const std::vector<Window>& wind
     using Place = std::vector<std::uint32_t>::const_iterator;
     const auto finish = [&](int window, const Window& win, int slot_index, Place from, Place end) {
       const int length = win.last - win.first + 1;
+      const bool can_be_common = length >= rules.min_shared;
       // Only series with min_shared years in the window can pair there.
+      // Partners after the strip: over the whole window (common) or not.
       inside.clear();
+      common.clear();
+      rest.clear();
       for (auto it = from; it != end; ++it) {
         const std::size_t b = *it;
         if (!(near[b] || b < first + rows)) continue;
-        inside.push_back(b);
         whole[b] = {};
-        if (c[b]->first > win.first || c[b]->last() < win.last) continue;
-        const Sums sb = sums.range(b, win.first, win.last);
-        const double v = sb.s2 - sb.s1 * sb.s1 / length;
-        if (v > 0 && sb.s2 <= kMostCancellation * v) whole[b] = {sb.s1, sb.s1 / length, 1 / std::sqrt(v)};
+        if (c[b]->first <= win.first && c[b]->last() >= win.last) {
+          const Sums sb = sums.range(b, win.first, win.last);
+          const double v = sb.s2 - sb.s1 * sb.s1 / length;
+          if (v > 0 && sb.s2 <= kMostCancellation * v) whole[b] = {sb.s1, sb.s1 / length, 1 / std::sqrt(v)};
+        }
+        if (b < first + rows)
+          inside.push_back(b);
+        else
+          (whole[b].scale > 0 && can_be_common ? common : rest).push_back(b);
       }
       const double* slot = acc.data() + std::size_t(slot_index) * n * kStrip;
-      for (std::size_t at = 0; at < inside.size() && inside[at] < first + rows; ++at) {
-        const std::size_t a = inside[at], i = a - first;
-        const Whole wa = whole[a];
-        // Four sums, so that one addition need not wait for the one before.
-        double part[4] = {};
-        long long summed = 0;
-        for (std::size_t later = at + 1; later < inside.size(); ++later) {
-          const std::size_t b = inside[later];
-          if (!near[b]) continue;
-          const double sxy = slot[b * kStrip + i];
-          if (wa.scale > 0 && whole[b].scale > 0 && length >= rules.min_shared) {
-            const double r = (sxy - wa.sum * whole[b].mean) * wa.scale * whole[b].scale;
-            if constexpr (by_totals) {
-              part[later & 3] += r;
-              ++summed;
-            } else {
-              emit(window, a, b, r);
-            }
-            continue;
+      // Four sums, so that one addition need not wait for the one before.
+      double part[4] = {};
+      long long summed = 0;
+      const auto one = [&](std::size_t a, std::size_t b) {
+        if (!near[b]) return;
+        const double sxy = slot[b * kStrip + (a - first)];
+        const Whole &wa = whole[a], &wb = whole[b];
+        if (wa.scale > 0 && wb.scale > 0 && can_be_common) {
+          const double r = (sxy - wa.sum * wb.mean) * wa.scale * wb.scale;
+          if constexpr (by_totals) {
+            part[b & 3] += r;
+            ++summed;
+          } else {
+            emit(window, a, b, r);
           }
-          const int lo = std::max({c[a]->first, c[b]->first, win.first});
-          const int hi = std::min({c[a]->last(), c[b]->last(), win.last});
-          const int shared = hi - lo + 1;
-          if (shared < rules.min_shared || shared < 1) continue;
-          const Sums sa = sums.range(a, lo, hi), sb = sums.range(b, lo, hi);
-          const double vx = sa.s2 - sa.s1 * sa.s1 / shared, vy = sb.s2 - sb.s1 * sb.s1 / shared;
-          std::optional<double> r;
-          if (vx > 0 && vy > 0 && sa.s2 <= kMostCancellation * vx && sb.s2 <= kMostCancellation * vy)
-            r = (sxy - sa.s1 * sb.s1 / shared) / std::sqrt(vx * vy);
-          else
-            r = pair_correlation(all[std::min(order[a], order[b])], all[std::max(order[a], order[b])], win.first,
-                                 win.last, rules.min_shared);
-          if (r) emit(window, a, b, *r);
+          return;
         }
-        if (summed > 0) totals(window, (part[0] + part[1]) + (part[2] + part[3]), summed);
+        const int lo = std::max({c[a]->first, c[b]->first, win.first});
+        const int hi = std::min({c[a]->last(), c[b]->last(), win.last});
+        const int shared = hi - lo + 1;
+        if (shared < rules.min_shared || shared < 1) return;
+        const Sums sa = sums.range(a, lo, hi), sb = sums.range(b, lo, hi);
+        const double vx = sa.s2 - sa.s1 * sa.s1 / shared, vy = sb.s2 - sb.s1 * sb.s1 / shared;
+        std::optional<double> r;
+        if (vx > 0 && vy > 0 && sa.s2 <= kMostCancellation * vx && sb.s2 <= kMostCancellation * vy)
+          r = (sxy - sa.s1 * sb.s1 / shared) / std::sqrt(vx * vy);
+        else
+          r = pair_correlation(all[std::min(order[a], order[b])], all[std::max(order[a], order[b])], win.first,
+                               win.last, rules.min_shared);
+        if (r) emit(window, a, b, *r);
+      };
+      // By totals, the common partners of a row over the whole window are
+      // summed below, the strip's rows side by side.
+      alignas(32) double scale[kStrip] = {}, offset[kStrip] = {};
+      long long rows_common = 0;
+      for (std::size_t at = 0; at < inside.size(); ++at) {
+        const std::size_t a = inside[at];
+        for (std::size_t later = at + 1; later < inside.size(); ++later) one(a, inside[later]);
+        const bool row_common = whole[a].scale > 0 && can_be_common;
+        if (by_totals && row_common) {
+          scale[a - first] = whole[a].scale;
+          offset[a - first] = whole[a].sum * whole[a].scale;
+          ++rows_common;
+        } else {
+          for (std::size_t b : common) one(a, b);
+        }
+        for (std::size_t b : rest) one(a, b);
       }
+      if constexpr (by_totals) {
+        if (rows_common > 0 && !common.empty()) {
+          // r = (sxy scale_a - sum_a scale_a mean_b) scale_b; a row that is
+          // not common has scale 0 and adds 0.
+          Four sc[4], of[4], sum[4] = {};
+          std::memcpy(sc, scale, sizeof sc);
+          std::memcpy(of, offset, sizeof of);
+          for (std::size_t b : common) {
+            const double* sxy = slot + b * kStrip;
+            const Four mean = Four{} + whole[b].mean, sb = Four{} + whole[b].scale;
+            for (int q = 0; q < 4; ++q) {
+              Four x;
+              std::memcpy(&x, sxy + 4 * q, sizeof x);
+              sum[q] += (x * sc[q] - of[q] * mean) * sb;
+            }
+          }
+          const Four both = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+          part[0] += (both[0] + both[1]) + (both[2] + both[3]);
+          summed += rows_common * static_cast<long long>(common.size());
+        }
+      }
+      if (summed > 0) totals(window, (part[0] + part[1]) + (part[2] + part[3]), summed);
     };
     for (int k = 0; k < segments; ++k) {
       console::signals::check();
