@@ -2,7 +2,8 @@
 # Whole `select` runs with and without --statistics computed on generated
 # collections (600 long series at the capacity, 600 and 5,000 series of
 # 60 to 700 years); median wall time of RUNS runs each, peak memory, and
-# how long a run takes to end after a SIGINT sent while it computes.
+# how long a run takes to end after a SIGTERM sent while it computes (a
+# background job of a script starts with SIGINT ignored).
 #   bench/statistics_run.sh [velmar binary] [runs]   (default: a Release build in build-bench, 11)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -49,7 +50,7 @@ for file in long600.rwl s600.rwl s5000.rwl; do
   done
 done
 
-# SIGINT at 0.1 to 0.25 s into the run on the long collection (past its
+# SIGTERM at 0.1 to 0.25 s into the run on the long collection (past its
 # reading, while the figures are computed): milliseconds to its end.
 for delay in 0.10 0.15 0.20 0.25; do
   rm -rf "$work/out" && mkdir "$work/out"
@@ -57,11 +58,11 @@ for delay in 0.10 0.15 0.20 0.25; do
   pid=$!
   sleep "$delay"
   t0=$(date +%s%N)
-  kill -INT "$pid" 2>/dev/null || true
+  kill -TERM "$pid" 2>/dev/null || true
   set +e
   wait "$pid"
   status=$?
   set -e
   t1=$(date +%s%N)
-  printf 'SIGINT at %s s: ended %.1f ms later, exit %d\n' "$delay" "$(echo "($t1 - $t0) / 1000000" | bc -l)" "$status"
+  printf 'SIGTERM at %s s: ended %.1f ms later, exit %d\n' "$delay" "$(echo "($t1 - $t0) / 1000000" | bc -l)" "$status"
 done
