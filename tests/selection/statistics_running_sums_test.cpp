@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "files/signals.hpp"
 #include "files/stop.hpp"
@@ -193,6 +194,32 @@ TEST(StatisticsRunningSums, WindowsOfAnyLengthAndStep) {
     SCOPED_TRACE(testing::Message() << rules.window_length << "/" << rules.window_step);
     expect_as_two_pass(c, rules);
   }
+}
+
+TEST(StatisticsRunningSums, WindowsInAnyOrderNestedOrOutside) {
+  Collection c = generated(12, 3.0, 0.4, 0, 10);
+  c.push_back({1100, {}});  // a series without values pairs with none
+  const std::vector<Window> windows = {
+      {1300, 1399, {}}, {1000, 1399, {}}, {1050, 1099, {}}, {1060, 1089, {}}, {1200, 1150, {}},
+      {1380, 1500, {}}, {2000, 2100, {}}, {900, 1010, {}},  {1050, 1099, {}},
+  };
+  const StatisticsRules rules{10, 50, 25};
+  const auto got = window_pair_correlations(c, windows, rules);
+  ASSERT_EQ(got.size(), windows.size());
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    std::size_t at = 0;
+    for (std::size_t a = 0; a < c.size(); ++a)
+      for (std::size_t b = a + 1; b < c.size(); ++b)
+        if (const auto want = two_pass(c[a], c[b], windows[w].first, windows[w].last, rules.min_shared)) {
+          ASSERT_LT(at, got[w].size()) << "window " << w;
+          EXPECT_EQ(std::pair(got[w][at].a, got[w][at].b), std::pair(int(a), int(b))) << "window " << w;
+          EXPECT_NEAR(got[w][at].r, *want, kWithin) << "window " << w;
+          ++at;
+        }
+    EXPECT_EQ(at, got[w].size()) << "window " << w;
+  }
+  EXPECT_TRUE(got[4].empty());  // ends before it starts
+  EXPECT_TRUE(got[6].empty());  // after every series
 }
 
 // The signal state lives for the whole process: the check runs in a child.
