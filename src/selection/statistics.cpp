@@ -223,15 +223,17 @@ class PairSums {
   std::vector<Running> running_;
 };
 
-// Four doubles side by side (two halves where the machine has no wider unit).
+// Two and four doubles side by side.
+using Two = double __attribute__((vector_size(16)));
 using Four = double __attribute__((vector_size(32)));
 static_assert(kStrip == 16);
 
 // The strip's rows (year by year, kStrip values a year) times two other
-// series over a segment's years. Built for the wider vector unit too where
-// the machine has one: the same sums in the same order either way.
-__attribute__((target_clones("avx2", "default"))) void strip_products(const double* strip, const double* one,
-                                                                      const double* two, int years, double* out) {
+// series over a segment's years, for the wider vector unit: each row's sum
+// is taken year after year, as in the narrow form, so both give the same
+// sums to the last bit.
+__attribute__((target("avx2"))) void strip_products_wide(const double* strip, const double* one, const double* two,
+                                                         int years, double* out) {
   Four a0{}, a1{}, a2{}, a3{}, b0{}, b1{}, b2{}, b3{};
   for (int t = 0; t < years; ++t) {
     const double* row = strip + std::size_t(t) * kStrip;
@@ -252,6 +254,37 @@ __attribute__((target_clones("avx2", "default"))) void strip_products(const doub
   }
   const Four all[] = {a0, a1, a2, a3, b0, b1, b2, b3};
   std::memcpy(out, all, sizeof all);
+}
+
+// The same, one other series at a time, where the unit takes two doubles.
+void rows_times(const double* strip, const double* other, int years, double* out) {
+  Two a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{};
+  for (int t = 0; t < years; ++t) {
+    const double* row = strip + std::size_t(t) * kStrip;
+    Two r[8];
+    std::memcpy(r, row, sizeof r);
+    const Two y = Two{} + other[t];
+    a0 += r[0] * y;
+    a1 += r[1] * y;
+    a2 += r[2] * y;
+    a3 += r[3] * y;
+    a4 += r[4] * y;
+    a5 += r[5] * y;
+    a6 += r[6] * y;
+    a7 += r[7] * y;
+  }
+  const Two all[] = {a0, a1, a2, a3, a4, a5, a6, a7};
+  std::memcpy(out, all, sizeof all);
+}
+
+void strip_products(const double* strip, const double* one, const double* two, int years, double* out) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    strip_products_wide(strip, one, two, years, out);
+    return;
+  }
+  rows_times(strip, one, years, out);
+  rows_times(strip, two, years, out + kStrip);
 }
 
 int overlap(const SeriesValues& a, const SeriesValues& b) {
