@@ -64,7 +64,8 @@ std::optional<double> pair_correlation(const SeriesValues& a, const SeriesValues
 
 constexpr int kMaxSegment = 64;
 constexpr double kMostCancellation = 1000;
-constexpr int kStrip = 16;  // series whose pairs are summed side by side
+constexpr int kStrip = 32;  // series whose pairs are summed side by side
+constexpr int kBlock = 16;  // of them, those one pass of the products takes
 
 struct Sums {
   double s1 = 0;  // shifted values
@@ -226,17 +227,17 @@ class PairSums {
 // Two and four doubles side by side.
 using Two = double __attribute__((vector_size(16)));
 using Four = double __attribute__((vector_size(32)));
-static_assert(kStrip == 16);
+static_assert(kBlock == 16 && kStrip % kBlock == 0);
 
-// The strip's rows (year by year, kStrip values a year) times two other
-// series over a segment's years, for the wider vector unit: each row's sum
+// kBlock rows of the strip (year by year, a year's values `stride` apart)
+// times two other series over a segment's years, for the wider vector unit: each row's sum
 // is taken year after year, as in the narrow form, so both give the same
 // sums to the last bit.
-__attribute__((target("avx2"))) void strip_products_wide(const double* strip, const double* one, const double* two,
-                                                         int years, double* out) {
+__attribute__((target("avx2"))) void block_products_wide(const double* strip, std::size_t stride, const double* one,
+                                                         const double* two, int years, double* out) {
   Four a0{}, a1{}, a2{}, a3{}, b0{}, b1{}, b2{}, b3{};
   for (int t = 0; t < years; ++t) {
-    const double* row = strip + std::size_t(t) * kStrip;
+    const double* row = strip + std::size_t(t) * stride;
     Four r0, r1, r2, r3;
     std::memcpy(&r0, row, sizeof r0);
     std::memcpy(&r1, row + 4, sizeof r1);
@@ -257,10 +258,10 @@ __attribute__((target("avx2"))) void strip_products_wide(const double* strip, co
 }
 
 // The same, one other series at a time, where the unit takes two doubles.
-void rows_times(const double* strip, const double* other, int years, double* out) {
+void block_times(const double* strip, std::size_t stride, const double* other, int years, double* out) {
   Two a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{};
   for (int t = 0; t < years; ++t) {
-    const double* row = strip + std::size_t(t) * kStrip;
+    const double* row = strip + std::size_t(t) * stride;
     Two r[8];
     std::memcpy(r, row, sizeof r);
     const Two y = Two{} + other[t];
@@ -277,14 +278,21 @@ void rows_times(const double* strip, const double* other, int years, double* out
   std::memcpy(out, all, sizeof all);
 }
 
+// The strip's rows (kStrip values a year) times two other series: the
+// first's sums at out[0..kStrip), the second's after them.
 void strip_products(const double* strip, const double* one, const double* two, int years, double* out) {
   static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) {
-    strip_products_wide(strip, one, two, years, out);
-    return;
+  for (int block = 0; block < kStrip; block += kBlock) {
+    double both[2 * kBlock];
+    if (wide) {
+      block_products_wide(strip + block, kStrip, one, two, years, both);
+    } else {
+      block_times(strip + block, kStrip, one, years, both);
+      block_times(strip + block, kStrip, two, years, both + kBlock);
+    }
+    std::copy(both, both + kBlock, out + block);
+    std::copy(both + kBlock, both + 2 * kBlock, out + kStrip + block);
   }
-  rows_times(strip, one, years, out);
-  rows_times(strip, two, years, out + kStrip);
 }
 
 int overlap(const SeriesValues& a, const SeriesValues& b) {
@@ -481,19 +489,21 @@ void for_each_window_pair(const Collection& all, const std::vector<Window>& wind
         if (rows_common > 0 && !common.empty()) {
           // r = (sxy scale_a - sum_a scale_a mean_b) scale_b; a row that is
           // not common has scale 0 and adds 0.
-          Four sc[4], of[4], sum[4] = {};
+          constexpr int quads = kStrip / 4;
+          Four sc[quads], of[quads], sum[quads] = {};
           std::memcpy(sc, scale, sizeof sc);
           std::memcpy(of, offset, sizeof of);
           for (std::size_t b : common) {
             const double* sxy = slot + b * kStrip;
             const Four mean = Four{} + whole[b].mean, sb = Four{} + whole[b].scale;
-            for (int q = 0; q < 4; ++q) {
+            for (int q = 0; q < quads; ++q) {
               Four x;
               std::memcpy(&x, sxy + 4 * q, sizeof x);
               sum[q] += (x * sc[q] - of[q] * mean) * sb;
             }
           }
-          const Four both = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+          Four both{};
+          for (int q = 0; q < quads; ++q) both += sum[q];
           part[0] += (both[0] + both[1]) + (both[2] + both[3]);
           summed += rows_common * static_cast<long long>(common.size());
         }
