@@ -230,34 +230,7 @@ using Four = double __attribute__((vector_size(32)));
 static_assert(kBlock == 16 && kStrip % kBlock == 0);
 
 // kBlock rows of the strip (year by year, a year's values `stride` apart)
-// times two other series over a segment's years, for the wider vector unit: each row's sum
-// is taken year after year, as in the narrow form, so both give the same
-// sums to the last bit.
-__attribute__((target("avx2"))) void block_products_wide(const double* strip, std::size_t stride, const double* one,
-                                                         const double* two, int years, double* out) {
-  Four a0{}, a1{}, a2{}, a3{}, b0{}, b1{}, b2{}, b3{};
-  for (int t = 0; t < years; ++t) {
-    const double* row = strip + std::size_t(t) * stride;
-    Four r0, r1, r2, r3;
-    std::memcpy(&r0, row, sizeof r0);
-    std::memcpy(&r1, row + 4, sizeof r1);
-    std::memcpy(&r2, row + 8, sizeof r2);
-    std::memcpy(&r3, row + 12, sizeof r3);
-    const Four y = Four{} + one[t], z = Four{} + two[t];
-    a0 += r0 * y;
-    a1 += r1 * y;
-    a2 += r2 * y;
-    a3 += r3 * y;
-    b0 += r0 * z;
-    b1 += r1 * z;
-    b2 += r2 * z;
-    b3 += r3 * z;
-  }
-  const Four all[] = {a0, a1, a2, a3, b0, b1, b2, b3};
-  std::memcpy(out, all, sizeof all);
-}
-
-// The same, one other series at a time, where the unit takes two doubles.
+// times one other series over a segment's years, two doubles at a time.
 void block_times(const double* strip, std::size_t stride, const double* other, int years, double* out) {
   Two a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{};
   for (int t = 0; t < years; ++t) {
@@ -281,17 +254,9 @@ void block_times(const double* strip, std::size_t stride, const double* other, i
 // The strip's rows (kStrip values a year) times two other series: the
 // first's sums at out[0..kStrip), the second's after them.
 void strip_products(const double* strip, const double* one, const double* two, int years, double* out) {
-  static const bool wide = __builtin_cpu_supports("avx2");
   for (int block = 0; block < kStrip; block += kBlock) {
-    double both[2 * kBlock];
-    if (wide) {
-      block_products_wide(strip + block, kStrip, one, two, years, both);
-    } else {
-      block_times(strip + block, kStrip, one, years, both);
-      block_times(strip + block, kStrip, two, years, both + kBlock);
-    }
-    std::copy(both, both + kBlock, out + block);
-    std::copy(both + kBlock, both + 2 * kBlock, out + kStrip + block);
+    block_times(strip + block, kStrip, one, years, out + block);
+    block_times(strip + block, kStrip, two, years, out + kStrip + block);
   }
 }
 
