@@ -46,15 +46,18 @@ std::optional<double> pair_correlation(const SeriesValues& a, const SeriesValues
   return correlate(a.values.data() + (start - a.first), b.values.data() + (start - b.first), n);
 }
 
-// ---- running sums of pairs ----
+// Running sums of pairs.
 //
 // Every series is shifted by its own mean, and a pair's sum of products is
 // taken segment by segment (segments: the stretches between window ends,
 // at most kMaxSegment years), each segment's products summed on their own
-// before they are added to the windows that hold it. Sums of a series'
-// values and squares over a range come from its segment sums. A window's
-// correlation is then cov / sqrt(vx vy) from those sums: O(1) per pair and
-// window once the products are in.
+// before they are added to the windows that hold it. A series' sums of
+// values and squares over a range come from its running sums at segment
+// ends, which carry their rounding. A window's correlation is then
+// cov / sqrt(vx vy) from those sums: O(1) per pair and window once the
+// products are in. The products are taken for a strip of series at a time
+// against each later series, so that each value is made ready once for
+// many pairs.
 //
 // Cancellation: the one-pass form loses about (raw sum of squares /
 // centred sum of squares) times the rounding of a sum. When that ratio

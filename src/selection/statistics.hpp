@@ -76,7 +76,9 @@ struct PairCorrelation {
 };
 
 // For each window, every pair that shares at least min_shared years within
-// it and varies there, in the order (a, b) ascending.
+// it and varies there, in the order (a, b) ascending. Every pair of every
+// window is held: at the capacity some 29 million; r-bar itself sums them
+// as they come (rbar_figures).
 std::vector<std::vector<PairCorrelation>> window_pair_correlations(const Collection& c,
                                                                    const std::vector<Window>& windows,
                                                                    const StatisticsRules& rules = {});
