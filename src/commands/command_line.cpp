@@ -22,7 +22,14 @@ constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
 char layout_code(const std::string& text) {
   if (text == "compact") return console::code::Compact;
   if (text == "measurement") return console::code::Measurement;
+  if (text == "xml") return console::code::Xml;
   return console::code::Index;
+}
+
+datafiles::OutputLayout output_layout(const std::string& text) {
+  if (text == "compact") return datafiles::OutputLayout::Compact;
+  if (text == "measurement") return datafiles::OutputLayout::Measurement;
+  return datafiles::OutputLayout::Csv;
 }
 
 // Adding an option is one row here and, where it needs one, a field in
@@ -51,10 +58,16 @@ const OptionSpec kOptions[] = {
      .take = [](CommandLine& cl, const OptionValue& v) { cl.log = v.text; }},
     {.name = "--layout",
      .kind = ValueKind::Choice,
-     .choices = "compact|measurement|index",
+     .choices = "compact|measurement|index|xml",
      .handed_on = true,
      .help = "the data file's layout (default: the one its\nfirst lines show)",
      .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.layout = layout_code(v.text); }},
+    {.name = "--output-layout",
+     .kind = ValueKind::Choice,
+     .choices = "compact|measurement|csv",
+     .handed_on = true,
+     .help = "the new file's layout (default compact); batch\nnames it STEM.cmp, STEM.rwl or STEM.csv",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.output_layout = output_layout(v.text); }},
     {.name = "--target",
      .kind = ValueKind::Whole,
      .value_name = "N",
