@@ -192,6 +192,15 @@ class PairSums {
   // touches and after the last (values and squares side by side); the
   // segments of first_segment_ on, at offset_ (less twice the first).
   void running_sums() {
+    // Sized first: growing it would hold the old and the new at once.
+    std::size_t size = 0;
+    for (const SeriesValues* p : c_) {
+      const int lo = std::max(p->first, cut_.front()), hi = std::min(p->last(), cut_.back() - 1);
+      if (!p->values.empty() && lo <= hi) size += 2 * std::size_t(segment_of(hi) - segment_of(lo) + 2);
+    }
+    running_.reserve(size);
+    first_segment_.reserve(c_.size());
+    offset_.reserve(c_.size());
     for (std::size_t i = 0; i < c_.size(); ++i) {
       const SeriesValues& s = *c_[i];
       const int lo = std::max(s.first, cut_.front()), hi = std::min(s.last(), cut_.back() - 1);
