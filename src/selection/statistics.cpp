@@ -613,10 +613,21 @@ std::vector<std::vector<PairCorrelation>> window_pair_correlations(const Collect
   for_each_window_pair(c, windows, rules, [&](int w, int a, int b, double r) {
     out[std::size_t(w)].push_back({a, b, r});
   });
-  for (std::vector<PairCorrelation>& pairs : out)
-    std::sort(pairs.begin(), pairs.end(), [](const PairCorrelation& x, const PairCorrelation& y) {
-      return std::pair(x.a, x.b) < std::pair(y.a, y.b);
-    });
+  // Into the order (a, b): placed by b, then (keeping that order) by a.
+  std::vector<PairCorrelation> by_b;
+  std::vector<std::size_t> start(c.size() + 1);
+  const auto place = [&](const std::vector<PairCorrelation>& from, std::vector<PairCorrelation>& to,
+                         int PairCorrelation::*key) {
+    std::fill(start.begin(), start.end(), 0);
+    for (const PairCorrelation& p : from) ++start[std::size_t(p.*key) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    to.resize(from.size());
+    for (const PairCorrelation& p : from) to[start[std::size_t(p.*key)]++] = p;
+  };
+  for (std::vector<PairCorrelation>& pairs : out) {
+    place(pairs, by_b, &PairCorrelation::b);
+    place(by_b, pairs, &PairCorrelation::a);
+  }
   return out;
 }
 
