@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "datafiles/layouts.hpp"
+
 namespace velmar::commands {
 
 namespace {
@@ -19,11 +21,10 @@ constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
 
+// The choices of --layout are the names of the table of layouts.
 char layout_code(const std::string& text) {
-  if (text == "compact") return console::code::Compact;
-  if (text == "measurement") return console::code::Measurement;
-  if (text == "xml") return console::code::Xml;
-  return console::code::Index;
+  const datafiles::Layout* l = datafiles::layout_named(text);
+  return l ? l->code : console::code::Unknown;
 }
 
 datafiles::OutputLayout output_layout(const std::string& text) {
@@ -93,9 +94,10 @@ const OptionSpec kOptions[] = {
      .take = [](CommandLine& cl, const OptionValue& v) { cl.log = v.text; }},
     {.name = "--layout",
      .kind = ValueKind::Choice,
-     .choices = "compact|measurement|index|xml",
+     .choices = "compact|measurement|index|heidelberg|template|csv|xml",
      .handed_on = true,
-     .help = "the data file's layout (default: the one its\nfirst lines show)",
+     .help = "the data file's layout (default: the one its\nfirst lines show); csv: comma, semicolon or\ntab "
+             "between columns; template: the archive's\ntemplate files",
      .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.layout = layout_code(v.text); }},
     {.name = "--output-layout",
      .kind = ValueKind::Choice,

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "commands/json.hpp"
+#include "datafiles/layouts.hpp"
 #include "selection/companion_files.hpp"
 #include "version.hpp"
 
@@ -25,14 +26,9 @@ std::string real(std::optional<double> v) {
 }
 
 std::string layout_name(char code) {
-  switch (code) {
-    case console::code::Compact: return "compact";
-    case console::code::Measurement:
-    case console::code::Thousandths: return "measurement";
-    case console::code::Index: return "index";
-    case console::code::Xml: return "xml";
-    default: return "";
-  }
+  if (code == console::code::Thousandths) return "measurement";
+  if (const datafiles::Layout* l = datafiles::layout_of(code)) return std::string(l->name);
+  return "";
 }
 
 struct Warning {
@@ -161,6 +157,11 @@ std::string run_record_json(const RecordContext& context, const selection::RunFa
   };
   for (const Warning& w : kWarningNames)
     if (f.mended[w.kind].count > 0) warning(w.name, f.mended[w.kind].count, f.mended[w.kind].first_line);
+  for (const std::string& note : f.mended.notes) {
+    j << (any ? ",\n" : "\n")
+      << "    {\"kind\": \"layout-note\", \"count\": 1, \"first_line\": null, \"text\": " << json_string(note) << "}";
+    any = true;
+  }
   if (f.stopped_at_line > 0) warning("reading-stopped", 1, f.stopped_at_line);
   if (f.more_than_capacity) warning("series-after-the-600th-not-used", 1, 0);
   j << (any ? "\n  ],\n" : "],\n");
