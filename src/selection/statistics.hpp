@@ -76,7 +76,9 @@ struct PairCorrelation {
 };
 
 // For each window, every pair that shares at least min_shared years within
-// it and varies there, in the order (a, b) ascending.
+// it and varies there, in the order (a, b) ascending. Every pair of every
+// window is held: at the capacity some 29 million; r-bar itself sums them
+// as they come (rbar_figures).
 std::vector<std::vector<PairCorrelation>> window_pair_correlations(const Collection& c,
                                                                    const std::vector<Window>& windows,
                                                                    const StatisticsRules& rules = {});
@@ -85,6 +87,14 @@ std::vector<std::vector<PairCorrelation>> window_pair_correlations(const Collect
 // year taking its window's.
 std::vector<std::optional<double>> running_rbar(const Collection& c, int first, int last,
                                                 const StatisticsRules& rules = {});
+
+// The whole span's r-bar and the running r-bar of first..last together,
+// each pair's products taken once for both.
+struct RbarFigures {
+  std::optional<double> whole;
+  std::vector<std::optional<double>> by_year;
+};
+RbarFigures rbar_figures(const Collection& c, int first, int last, const StatisticsRules& rules = {});
 
 // n r / (1 + (n - 1) r); none when the denominator is 0 or below (a
 // negative r-bar at a depth past its pole).
