@@ -32,11 +32,10 @@ RunStatistics compute_statistics(const Collection& c, YearSpan span, int ns, con
   if (options.computed) s.figures = options.scaled_master ? series_figures_scaled_master(c) : series_figures(c);
   if (options.trees()) {
     s.rbar = mean_pair_correlation(c, span.first, span.last);
-    // The tree figures take the running r-bar's pairs, correlated once.
-    const std::vector<Window> windows = running_windows(span.first, span.last);
-    const auto pairs = window_pair_correlations(c, windows);
-    s.rbar_by_year = rbar_from_pairs(windows, pairs, span);
-    s.trees = tree_figures_from_pairs(c, rows, ns, span, options.ids, windows, pairs, said);
+    // The tree figures and the running r-bar from the same pairs, correlated once.
+    TreeAndRbarFigures both = tree_and_rbar_figures(c, rows, ns, span, options.ids, {}, said);
+    s.rbar_by_year = std::move(both.rbar_by_year);
+    s.trees = std::move(both.trees);
   } else {
     RbarFigures rbar = rbar_figures(c, span.first, span.last);
     s.rbar = rbar.whole;

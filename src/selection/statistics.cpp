@@ -606,6 +606,11 @@ std::optional<double> mean_pair_correlation(const Collection& c, int from, int t
   return sum / double(pairs);
 }
 
+void visit_window_pairs(const Collection& c, const std::vector<Window>& windows, const StatisticsRules& rules,
+                        const std::function<void(int, int, int, double)>& visit) {
+  for_each_window_pair(c, windows, rules, visit);
+}
+
 std::vector<std::vector<PairCorrelation>> window_pair_correlations(const Collection& c,
                                                                    const std::vector<Window>& windows,
                                                                    const StatisticsRules& rules) {
