@@ -70,9 +70,9 @@ class TreeWindowSums {
 
  private:
   const Grouping* g_;
-  std::vector<char> counted_;             // in a pair with another tree
-  std::vector<long long> within_;         // pairs within the tree
-  std::vector<double> within_sum_;        // their r
+  std::vector<char> counted_;       // in a pair with another tree
+  std::vector<long long> within_;   // pairs within the tree
+  std::vector<double> within_sum_;  // their r
   double between_sum_ = 0;
   long long between_ = 0;
 };
