@@ -3,35 +3,11 @@
 #include <charconv>
 #include <cstdio>
 
+#include "format/utf8.hpp"
+
 namespace velmar::commands {
 
 namespace {
-
-// The length of the valid UTF-8 sequence at s[at], or 0 when there is none
-// (overlong forms, surrogates and code points past U+10FFFF are not valid).
-std::size_t utf8_sequence(std::string_view s, std::size_t at) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[at + k]); };
-  const unsigned char b = byte(0);
-  std::size_t n = 0;
-  unsigned min = 0;
-  unsigned cp = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2, min = 0x80, cp = b & 0x1Fu;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3, min = 0x800, cp = b & 0x0Fu;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4, min = 0x10000, cp = b & 0x07u;
-  } else {
-    return 0;
-  }
-  if (at + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(k) & 0xC0u) != 0x80u) return 0;
-    cp = (cp << 6) | (byte(k) & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
 
 std::string u_escape(unsigned char c) {
   char buf[8];
@@ -54,7 +30,7 @@ std::string json_string(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[at]);
     if (c >= 0x80) {
-      const std::size_t n = utf8_sequence(bytes, at);
+      const std::size_t n = console::utf8_at(bytes, at).length;
       if (n == 0) {
         out += x_escape(c);
         ++at;

@@ -7,6 +7,7 @@
 
 #include "format/layout.hpp"
 #include "format/text.hpp"
+#include "format/utf8.hpp"
 #include "selection/statistics.hpp"
 
 namespace velmar::selection {
@@ -56,38 +57,6 @@ std::optional<double> at(const std::vector<std::optional<double>>& v, std::size_
 // The score as the log's ranking shows it (F7.0 rounds halves away from
 // zero), without the field's width limit.
 std::string score_text(float score) { return std::isfinite(score) ? integer(std::llround(score)) : std::string(); }
-
-// Length and code point of the UTF-8 sequence at i; 0 when the bytes there
-// are not one (overlong forms and surrogates included).
-std::size_t utf8_at(const std::string& s, std::size_t i, char32_t& cp) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const unsigned char c = b(0);
-  std::size_t n = 0;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  }
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
 
 bool xml_char(char32_t cp) {
   return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
@@ -467,8 +436,7 @@ std::string csv_field(const std::string& text) {
 std::string xml_text(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    char32_t cp = 0;
-    const std::size_t n = utf8_at(text, i, cp);
+    const auto [n, cp] = console::utf8_at(text, i);
     if (n == 0 || !xml_char(cp)) {
       out += "\xEF\xBF\xBD";
       i += n == 0 ? 1 : n;

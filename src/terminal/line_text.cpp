@@ -4,52 +4,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "format/utf8.hpp"
+
 namespace velmar::console {
 
 namespace {
 
 constexpr wchar_t kRawByte = 0xDC00;
-
-// Length of the valid UTF-8 sequence at i with its code point, 0 if none.
-std::size_t utf8_at(std::string_view s, std::size_t i, char32_t& cp) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n = 0;
-  char32_t min = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, cp = c & 0x1F, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, cp = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, cp = c & 0x07, min = 0x10000;
-  }
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF are not text.
-  if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
-  return n;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 std::string common_prefix(const std::vector<std::string>& names) {
   std::string p = names.front();
@@ -66,17 +27,13 @@ std::string common_prefix(const std::vector<std::string>& names) {
 std::wstring from_bytes(std::string_view s) {
   std::wstring out;
   for (std::size_t i = 0; i < s.size();) {
-    char32_t cp = 0;
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<wchar_t>(c));
+    const auto [n, cp] = utf8_at(s, i);
+    if (n == 0) {
+      out.push_back(static_cast<wchar_t>(kRawByte + static_cast<unsigned char>(s[i])));
       ++i;
-    } else if (std::size_t n = utf8_at(s, i, cp)) {
+    } else {
       out.push_back(static_cast<wchar_t>(cp));
       i += n;
-    } else {
-      out.push_back(static_cast<wchar_t>(kRawByte + c));
-      ++i;
     }
   }
   return out;
