@@ -26,15 +26,6 @@ std::tm local_now() {
   return local;
 }
 
-// " >> Text" shown as "Text".
-std::string plain(std::string text) {
-  std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  text.erase(0, b);
-  if (text.starts_with(">>")) text.erase(0, text.find_first_not_of(' ', 2));
-  return console::trimmed(text);
-}
-
 // Swallows everything: the screen of a quiet run.
 class NullBuffer final : public std::streambuf {
  protected:
@@ -100,7 +91,7 @@ int run_select(const CommandLine& cl, const RecordContext& context, std::ostream
     if (ending.status == 0 && !selected) ending.status = 1;
     if (ending.status == 0 && cl.settings.json) out << record << std::flush;
     if (ending.status != 0) {
-      std::string why = plain(ending.message);
+      std::string why = console::without_marker(ending.message);
       if (why.empty()) why = ending.reason;
       con.screen.flush();
       errors << "velmar select: " << why << "\n" << std::flush;

@@ -70,6 +70,19 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(0, static_cast<std::size_t>(LASTNB(text))));
 }
 
+std::string without_marker(std::string_view text) {
+  const auto skip_blanks = [&text] {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  };
+  skip_blanks();
+  if (text.starts_with(">>")) {
+    text.remove_prefix(2);
+    skip_blanks();
+  }
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
 std::string shown_name(std::string_view name) {
   std::string out;
   for (const char ch : name) {

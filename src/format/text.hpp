@@ -47,6 +47,11 @@ char col(std::string_view line, int c);
 // The text through its last non-blank character.
 std::string trimmed(std::string_view text);
 
+// A message as a reason, in a sentence or a log line of its own: without
+// the blanks around it and the ">>" that marks it on the screen, so that
+// " >> Text" and "Text" read the same.
+std::string without_marker(std::string_view message);
+
 // A file name as a line of the log shows it: a control character would
 // split the line or act on a terminal, so it is written \n, \r, \t or \xHH.
 std::string shown_name(std::string_view name);

@@ -3,26 +3,9 @@
 #include "files/signals.hpp"
 #include "files/stop.hpp"
 #include "files/test_seams.hpp"
+#include "format/text.hpp"
 
 namespace velmar::console {
-
-namespace {
-
-// " >> Text" and "Text" give the same reason: the log's line has its own ">>".
-std::string without_marker(std::string_view text) {
-  auto skip_blanks = [&text] {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  };
-  skip_blanks();
-  if (text.starts_with(">>")) {
-    text.remove_prefix(2);
-    skip_blanks();
-  }
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
-}  // namespace
 
 Ending ending_of(std::exception_ptr end) {
   try {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "format/fields.hpp"
 
 using namespace velmar::console;
@@ -125,6 +127,19 @@ TEST(FreeFormat, SlashEmptyAndRefusals) {
   EXPECT_FLOAT_EQ(r, 2.5f);
   EXPECT_EQ(read_free_real("WORD", r), FreeRead::Bad);
   EXPECT_EQ(read_free_real("", r), FreeRead::NoValue);
+}
+
+TEST(WithoutMarker, AMessageReadsTheSameWithOrWithoutItsMarker) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" >> Too many years", "Too many years"},
+      {">>Too many years  ", "Too many years"},
+      {"Too many years", "Too many years"},
+      {"  >>   ", ""},
+      {"", ""},
+      {"A >> B", "A >> B"},  // only a leading marker is one
+      {"> x", "> x"},
+  };
+  for (const auto& [message, reason] : cases) EXPECT_EQ(without_marker(message), reason) << message;
 }
 
 }  // namespace

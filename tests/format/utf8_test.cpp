@@ -21,22 +21,19 @@ TEST_P(Utf8At, TellsValidTextFromStrayBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Utf8At,
-                         ::testing::Values(Decoded{"A", 1, U'A'}, Decoded{std::string("\0", 1), 1, 0},
-                                           Decoded{"\xc2\x80", 2, 0x80}, Decoded{"\xdf\xbf", 2, 0x7FF},
-                                           Decoded{"\xe0\xa0\x80", 3, 0x800}, Decoded{"\xef\xbf\xbf", 3, 0xFFFF},
-                                           Decoded{"\xf0\x90\x80\x80", 4, 0x10000},
-                                           Decoded{"\xf4\x8f\xbf\xbf", 4, 0x10FFFF},
-                                           Decoded{"\x80", 0, 0},              // a continuation alone
-                                           Decoded{"\xc1\xbf", 0, 0},          // overlong in two
-                                           Decoded{"\xe0\x9f\xbf", 0, 0},      // overlong in three
-                                           Decoded{"\xf0\x8f\xbf\xbf", 0, 0},  // overlong in four
-                                           Decoded{"\xed\xa0\x80", 0, 0},      // a surrogate
-                                           Decoded{"\xed\x9f\xbf", 3, 0xD7FF},
-                                           Decoded{"\xf4\x90\x80\x80", 0, 0},  // past U+10FFFF
-                                           Decoded{"\xf5\x80\x80\x80", 0, 0},
-                                           Decoded{"\xe2\x82", 0, 0},  // cut short
-                                           Decoded{"\xe2\x28\xac", 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8At,
+    ::testing::Values(Decoded{"A", 1, U'A'}, Decoded{std::string("\0", 1), 1, 0}, Decoded{"\xc2\x80", 2, 0x80},
+                      Decoded{"\xdf\xbf", 2, 0x7FF}, Decoded{"\xe0\xa0\x80", 3, 0x800},
+                      Decoded{"\xef\xbf\xbf", 3, 0xFFFF}, Decoded{"\xf0\x90\x80\x80", 4, 0x10000},
+                      Decoded{"\xf4\x8f\xbf\xbf", 4, 0x10FFFF}, Decoded{"\x80", 0, 0},        // a continuation alone
+                      Decoded{"\xc1\xbf", 0, 0},                                              // overlong in two
+                      Decoded{"\xe0\x9f\xbf", 0, 0},                                          // overlong in three
+                      Decoded{"\xf0\x8f\xbf\xbf", 0, 0},                                      // overlong in four
+                      Decoded{"\xed\xa0\x80", 0, 0},                                          // a surrogate
+                      Decoded{"\xed\x9f\xbf", 3, 0xD7FF}, Decoded{"\xf4\x90\x80\x80", 0, 0},  // past U+10FFFF
+                      Decoded{"\xf5\x80\x80\x80", 0, 0}, Decoded{"\xe2\x82", 0, 0},           // cut short
+                      Decoded{"\xe2\x28\xac", 0, 0}));
 
 TEST(AppendUtf8, WritesWhatTheDecoderReadsBack) {
   for (char32_t cp : {char32_t{0x41}, char32_t{0x7F}, char32_t{0x80}, char32_t{0x7FF}, char32_t{0x800},
