@@ -1,6 +1,7 @@
 #include "commands/json.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "format/utf8.hpp"
@@ -59,11 +60,82 @@ std::string json_string(std::string_view bytes) {
   return out + "\"";
 }
 
-std::string json_number(float value) {
-  char buf[32];
+namespace {
+
+template <typename Real>
+std::string shortest(Real value) {
+  if (!std::isfinite(value)) return "null";
+  char buf[40];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  if (ec != std::errc()) return "null";
-  return std::string(buf, end);
+  return ec == std::errc() ? std::string(buf, end) : "null";
+}
+
+}  // namespace
+
+std::string json_number(float value) { return shortest(value); }
+std::string json_number(double value) { return shortest(value); }
+
+void JsonWriter::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (open_.empty()) return;
+  Open& o = open_.back();
+  if (o.any) out_ += ',';
+  if (o.style == Style::Lines)
+    out_ += '\n' + std::string(2 * open_.size(), ' ');
+  else if (o.any)
+    out_ += ' ';
+  o.any = true;
+}
+
+JsonWriter& JsonWriter::raw(std::string_view json) {
+  before_value();
+  out_ += json;
+  return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+  before_value();
+  out_ += json_string(name) + ": ";
+  after_key_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::begin_object(Style style) {
+  raw("{");
+  open_.push_back({style});
+  return *this;
+}
+
+JsonWriter& JsonWriter::begin_array(Style style) {
+  raw("[");
+  open_.push_back({style});
+  return *this;
+}
+
+JsonWriter& JsonWriter::close(char bracket) {
+  const Open o = open_.back();
+  open_.pop_back();
+  if (o.style == Style::Lines && o.any) out_ += '\n' + std::string(2 * open_.size(), ' ');
+  out_ += bracket;
+  return *this;
+}
+
+JsonWriter& JsonWriter::end_object() { return close('}'); }
+JsonWriter& JsonWriter::end_array() { return close(']'); }
+
+JsonWriter& JsonWriter::value(std::string_view text) { return raw(json_string(text)); }
+JsonWriter& JsonWriter::value(bool b) { return raw(b ? "true" : "false"); }
+JsonWriter& JsonWriter::value(std::nullptr_t) { return raw("null"); }
+JsonWriter& JsonWriter::value(float v) { return raw(json_number(v)); }
+JsonWriter& JsonWriter::value(double v) { return raw(json_number(v)); }
+
+JsonWriter& JsonWriter::strings(const std::vector<std::string>& list) {
+  begin_array();
+  for (const std::string& s : list) value(s);
+  return end_array();
 }
 
 }  // namespace velmar::commands

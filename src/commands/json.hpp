@@ -2,8 +2,11 @@
 // nothing beyond the compiler, and a record holds only strings, whole
 // numbers, reals, arrays and objects.
 #pragma once
+#include <concepts>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmar::commands {
 
@@ -13,7 +16,62 @@ namespace velmar::commands {
 // gives a valid document and two names stay two strings.
 std::string json_string(std::string_view bytes);
 
-// A real in its shortest form that reads back to the same float.
+// A real in its shortest form that reads back to the same value; JSON has
+// no infinity or NaN, so they are null.
 std::string json_number(float value);
+std::string json_number(double value);
+
+// Builds a document and places its commas. A container opened as Lines puts
+// each element on a line of its own, indented two blanks a level; one
+// opened Inline keeps them on its line, ", " between.
+class JsonWriter {
+ public:
+  enum class Style { Lines, Inline };
+
+  JsonWriter& begin_object(Style style = Style::Inline);
+  JsonWriter& end_object();
+  JsonWriter& begin_array(Style style = Style::Inline);
+  JsonWriter& end_array();
+  // The next member's name, inside an object.
+  JsonWriter& key(std::string_view name);
+
+  JsonWriter& value(std::string_view text);
+  JsonWriter& value(const char* text) { return value(std::string_view(text)); }
+  JsonWriter& value(bool b);
+  JsonWriter& value(std::nullptr_t);
+  JsonWriter& value(float v);
+  JsonWriter& value(double v);
+  template <std::integral T>
+  JsonWriter& value(T v) {
+    return raw(std::to_string(v));
+  }
+  template <typename T>
+  JsonWriter& value(const std::optional<T>& v) {
+    return v ? value(*v) : value(nullptr);
+  }
+  JsonWriter& strings(const std::vector<std::string>& list);
+
+  // key(name).value(v)
+  template <typename T>
+  JsonWriter& member(std::string_view name, const T& v) {
+    return key(name).value(v);
+  }
+
+  // The document so far; whole once every container is closed.
+  const std::string& text() const { return out_; }
+
+ private:
+  struct Open {
+    Style style;
+    bool any = false;
+  };
+  JsonWriter& raw(std::string_view json);
+  void before_value();
+  JsonWriter& close(char bracket);
+
+  std::string out_;
+  std::vector<Open> open_;
+  bool after_key_ = false;
+};
 
 }  // namespace velmar::commands

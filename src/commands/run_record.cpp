@@ -2,11 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 
 #include "commands/json.hpp"
 #include "datafiles/layouts.hpp"
@@ -16,14 +14,6 @@
 namespace velmar::commands {
 
 namespace {
-
-// A double as the shortest text that reads back as it; none is null.
-std::string real(std::optional<double> v) {
-  if (!v || !std::isfinite(*v)) return "null";
-  char buf[40];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *v);
-  return ec == std::errc() ? std::string(buf, end) : "null";
-}
 
 std::string layout_name(char code) {
   if (code == console::code::Thousandths) return "measurement";
@@ -43,47 +33,116 @@ constexpr Warning kWarningNames[] = {
     {datafiles::Mended::SkippedLine, "unreadable-lines-skipped"},
 };
 
-std::string strings(const std::vector<std::string>& list) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + json_string(list[i]);
-  return out + "]";
-}
+using Style = JsonWriter::Style;
 
-std::string year_or_null(const std::optional<int>& year) { return year ? std::to_string(*year) : "null"; }
+// An empty text as null: none was given or found.
+std::optional<std::string> or_null(const std::string& text) {
+  return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
 
 // The figures by trees: the method, the grouping, the SSS target and the
 // reliable period.
-std::string trees_json(const selection::RunFacts& f) {
-  std::ostringstream j;
-  j << "  \"method\": " << strings(f.method) << ",\n";
-  j << "  \"depth_unit\": " << json_string(f.depth_in_trees ? "trees" : "series") << ",\n";
-  j << "  \"grouping\": [";
+void write_trees(JsonWriter& j, const selection::RunFacts& f) {
+  j.key("method").strings(f.method);
+  j.member("depth_unit", f.depth_in_trees ? "trees" : "series");
+  j.key("grouping").begin_array(Style::Lines);
   for (std::size_t k = 0; k < f.members.size(); ++k)
-    j << (k ? ",\n" : "\n") << "    {\"seq\": " << k + 1
-      << ", \"id\": " << json_string(k < f.ids.size() ? f.ids[k] : "")
-      << ", \"tree\": " << json_string(f.members[k].tree) << ", \"core\": " << json_string(f.members[k].core) << "}";
-  j << (f.members.empty() ? "],\n" : "\n  ],\n");
-  j << "  \"tree_windows\": [";
+    j.begin_object()
+        .member("seq", k + 1)
+        .member("id", k < f.ids.size() ? f.ids[k] : "")
+        .member("tree", f.members[k].tree)
+        .member("core", f.members[k].core)
+        .end_object();
+  j.end_array();
+  j.key("tree_windows").begin_array(Style::Lines);
   for (std::size_t k = 0; k < f.windows.size() && k < f.by_window.size(); ++k) {
     const selection::TreeWindow& w = f.by_window[k];
-    j << (k ? ",\n" : "\n") << "    {\"first\": " << f.windows[k].first << ", \"last\": " << f.windows[k].last
-      << ", \"trees\": " << w.trees << ", \"rbar_bt\": " << real(w.rbar_bt) << ", \"rbar_wt\": " << real(w.rbar_wt)
-      << ", \"c_eff\": " << real(w.c_eff) << ", \"rbar_eff\": " << real(w.r_eff) << "}";
+    j.begin_object()
+        .member("first", f.windows[k].first)
+        .member("last", f.windows[k].last)
+        .member("trees", w.trees)
+        .member("rbar_bt", w.rbar_bt)
+        .member("rbar_wt", w.rbar_wt)
+        .member("c_eff", w.c_eff)
+        .member("rbar_eff", w.r_eff)
+        .end_object();
   }
-  j << (f.windows.empty() ? "],\n" : "\n  ],\n");
+  j.end_array();
   if (f.target_sss) {
-    j << "  \"target_sss\": {\"wanted\": " << real(f.target_sss);
+    j.key("target_sss").begin_object().member("wanted", f.target_sss);
     if (f.sss_target)
-      j << ", \"target\": " << f.sss_target->target << ", \"reached\": " << (f.sss_target->reached ? "true" : "false")
-        << ", \"lowest\": " << real(f.sss_target->lowest);
-    j << "},\n";
+      j.member("target", f.sss_target->target)
+          .member("reached", f.sss_target->reached)
+          .member("lowest", f.sss_target->lowest);
+    j.end_object();
   }
   if (f.reliable)
-    j << "  \"reliable_period\": {\"threshold\": " << real(f.reliable->threshold)
-      << ", \"from_collection\": " << year_or_null(f.reliable->collection_from)
-      << ", \"from_selection\": " << year_or_null(f.reliable->selection_from)
-      << ", \"sss_min\": " << real(f.reliable->sss_min) << "},\n";
-  return j.str();
+    j.key("reliable_period")
+        .begin_object()
+        .member("threshold", f.reliable->threshold)
+        .member("from_collection", f.reliable->collection_from)
+        .member("from_selection", f.reliable->selection_from)
+        .member("sss_min", f.reliable->sss_min)
+        .end_object();
+}
+
+void write_inputs(JsonWriter& j, const std::vector<InputFile>& inputs) {
+  j.key("inputs").begin_array(Style::Lines);
+  for (const InputFile& in : inputs) {
+    j.begin_object().member("role", in.role).member("name", in.name);
+    j.member("path", or_null(in.path));
+    if (in.size < 0)
+      j.member("size", nullptr).member("modified", nullptr);
+    else
+      j.member("size", in.size).member("modified", utc_iso8601(in.modified));
+    j.end_object();
+  }
+  j.end_array();
+}
+
+void write_parameters(JsonWriter& j, const selection::RunFacts& f) {
+  const selection::Parameters& p = f.params;
+  j.key("parameters")
+      .begin_object()
+      .member("target", p.target)
+      .member("length_weight", p.length_weight)
+      .member("correlation_weight", p.corr_weight)
+      .member("sensitivity_weight", p.sens_weight)
+      .member("include_length", f.includes ? std::optional<int>(p.include_length) : std::nullopt)
+      .member("exclude_length", f.excludes ? std::optional<int>(p.exclude_length) : std::nullopt)
+      .end_object();
+}
+
+void write_statistics(JsonWriter& j, const selection::RunFacts& f) {
+  j.key("statistics").begin_object().key("correlation_and_sensitivity");
+  if (f.computed_ranking)
+    j.value("computed");
+  else if (f.report_path.empty())
+    j.value(nullptr);
+  else
+    j.value("report");
+  j.member("rbar", f.rbar).member("target_eps", f.target_eps);
+  if (f.eps_target)
+    j.member("eps_target_depth", f.eps_target->depth).member("eps_target_reached", f.eps_target->reached);
+  else
+    j.member("eps_target_depth", nullptr).member("eps_target_reached", nullptr);
+  j.end_object();
+}
+
+void write_warnings(JsonWriter& j, const selection::RunFacts& f) {
+  const auto warning = [&j](std::string_view kind, long count, long line) -> JsonWriter& {
+    return j.begin_object()
+        .member("kind", kind)
+        .member("count", count)
+        .member("first_line", line > 0 ? std::optional<long>(line) : std::nullopt);
+  };
+  j.key("reading_warnings").begin_array(Style::Lines);
+  for (const Warning& w : kWarningNames)
+    if (f.mended[w.kind].count > 0) warning(w.name, f.mended[w.kind].count, f.mended[w.kind].first_line).end_object();
+  for (const std::string& note : f.mended.notes) warning("layout-note", 1, 0).member("text", note).end_object();
+  if (f.stopped_at_line > 0) warning("reading-stopped", 1, f.stopped_at_line).end_object();
+  if (f.more_than_capacity) warning("series-after-the-600th-not-used", 1, 0).end_object();
+  j.end_array();
 }
 
 }  // namespace
@@ -98,9 +157,9 @@ std::string utc_iso8601(std::time_t t) {
 
 InputFile describe_input(const std::string& role, const std::string& name) {
   InputFile in{role, name, "", -1, 0};
-  if (char* real = ::realpath(name.c_str(), nullptr)) {
-    in.path = real;
-    std::free(real);
+  if (char* resolved = ::realpath(name.c_str(), nullptr)) {
+    in.path = resolved;
+    std::free(resolved);
   }
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0) {
@@ -112,73 +171,42 @@ InputFile describe_input(const std::string& role, const std::string& name) {
 
 std::string run_record_json(const RecordContext& context, const selection::RunFacts& f,
                             const std::vector<InputFile>& inputs, const std::string& record) {
-  std::ostringstream j;
-  j << "{\n";
-  j << "  \"program\": \"velmar\",\n";
-  j << "  \"version\": " << json_string(std::string(kVersion) + kEdition) << ",\n";
-  j << "  \"started\": " << json_string(utc_iso8601(context.started)) << ",\n";
-  j << "  \"started_by\": " << json_string(context.dialogue ? "dialogue" : "command line") << ",\n";
-  j << "  \"arguments\": " << strings(context.arguments) << ",\n";
-  j << "  \"inputs\": [";
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const InputFile& in = inputs[i];
-    j << (i ? ",\n" : "\n") << "    {\"role\": " << json_string(in.role) << ", \"name\": " << json_string(in.name)
-      << ", \"path\": " << (in.path.empty() ? "null" : json_string(in.path)) << ", \"size\": ";
-    if (in.size < 0)
-      j << "null, \"modified\": null}";
-    else
-      j << in.size << ", \"modified\": " << json_string(utc_iso8601(in.modified)) << "}";
-  }
-  j << (inputs.empty() ? "],\n" : "\n  ],\n");
-  const std::string layout = layout_name(f.layout);
-  j << "  \"layout\": " << (layout.empty() ? "null" : json_string(layout)) << ",\n";
-  const selection::Parameters& p = f.params;
-  j << "  \"parameters\": {\"target\": " << p.target << ", \"length_weight\": " << json_number(p.length_weight)
-    << ", \"correlation_weight\": " << json_number(p.corr_weight)
-    << ", \"sensitivity_weight\": " << json_number(p.sens_weight)
-    << ", \"include_length\": " << (f.includes ? std::to_string(p.include_length) : "null")
-    << ", \"exclude_length\": " << (f.excludes ? std::to_string(p.exclude_length) : "null") << "},\n";
-  if (f.statistics) {
-    j << "  \"statistics\": {\"correlation_and_sensitivity\": "
-      << (f.computed_ranking      ? "\"computed\""
-          : f.report_path.empty() ? "null"
-                                  : "\"report\"")
-      << ", \"rbar\": " << real(f.rbar) << ", \"target_eps\": " << real(f.target_eps)
-      << ", \"eps_target_depth\": " << (f.eps_target ? std::to_string(f.eps_target->depth) : "null")
-      << ", \"eps_target_reached\": " << (f.eps_target ? (f.eps_target->reached ? "true" : "false") : "null") << "},\n";
-  }
-  if (f.trees) j << trees_json(f);
-  j << "  \"reading_warnings\": [";
-  bool any = false;
-  auto warning = [&](const std::string& kind, long count, long line) {
-    j << (any ? ",\n" : "\n") << "    {\"kind\": " << json_string(kind) << ", \"count\": " << count
-      << ", \"first_line\": " << (line > 0 ? std::to_string(line) : "null") << "}";
-    any = true;
-  };
-  for (const Warning& w : kWarningNames)
-    if (f.mended[w.kind].count > 0) warning(w.name, f.mended[w.kind].count, f.mended[w.kind].first_line);
-  for (const std::string& note : f.mended.notes) {
-    j << (any ? ",\n" : "\n")
-      << "    {\"kind\": \"layout-note\", \"count\": 1, \"first_line\": null, \"text\": " << json_string(note) << "}";
-    any = true;
-  }
-  if (f.stopped_at_line > 0) warning("reading-stopped", 1, f.stopped_at_line);
-  if (f.more_than_capacity) warning("series-after-the-600th-not-used", 1, 0);
-  j << (any ? "\n  ],\n" : "],\n");
-  j << "  \"collection\": {\"series\": " << f.series << ", \"rings\": " << f.rings << ", \"first\": " << f.first
-    << ", \"last\": " << f.last << "},\n";
-  j << "  \"selection\": {\"every_series_needed\": " << (f.every_series ? "true" : "false")
-    << ", \"series\": " << f.selected << ", \"rings\": " << f.selected_rings
-    << ", \"years_below_target_before\": " << f.years_below_before
-    << ", \"years_below_target_after\": " << f.years_below_after << "},\n";
+  JsonWriter j;
+  j.begin_object(Style::Lines);
+  j.member("program", "velmar");
+  j.member("version", std::string(kVersion) + kEdition);
+  j.member("started", utc_iso8601(context.started));
+  j.member("started_by", context.dialogue ? "dialogue" : "command line");
+  j.key("arguments").strings(context.arguments);
+  write_inputs(j, inputs);
+  j.member("layout", or_null(layout_name(f.layout)));
+  write_parameters(j, f);
+  if (f.statistics) write_statistics(j, f);
+  if (f.trees) write_trees(j, f);
+  write_warnings(j, f);
+  j.key("collection")
+      .begin_object()
+      .member("series", f.series)
+      .member("rings", f.rings)
+      .member("first", f.first)
+      .member("last", f.last)
+      .end_object();
+  j.key("selection")
+      .begin_object()
+      .member("every_series_needed", f.every_series)
+      .member("series", f.selected)
+      .member("rings", f.selected_rings)
+      .member("years_below_target_before", f.years_below_before)
+      .member("years_below_target_after", f.years_below_after)
+      .end_object();
   // A script finds this run's own files here, whatever names were free.
-  j << "  \"log\": " << json_string(f.log_path) << ",\n";
-  j << "  \"record\": " << (record.empty() ? "null" : json_string(record)) << ",\n";
+  j.member("log", f.log_path);
+  j.member("record", or_null(record));
   std::vector<std::string> written = f.written;
   if (!record.empty()) written.push_back(record);
-  j << "  \"files_written\": " << strings(written) << "\n";
-  j << "}\n";
-  return j.str();
+  j.key("files_written").strings(written);
+  j.end_object();
+  return j.text() + "\n";
 }
 
 std::string write_run_record(console::Console& con, const RecordContext& context, selection::RunFacts& facts) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 namespace velmar::commands {
 namespace {
 
@@ -77,6 +80,48 @@ TEST(JsonNumber, ShortestFormThatReadsBack) {
   EXPECT_EQ(json_number(0.1f), "0.1");
   EXPECT_EQ(json_number(-2.5f), "-2.5");
   EXPECT_EQ(json_number(0.0f), "0");
+  // A float is written as the float it is, not as the double it widens to.
+  EXPECT_EQ(json_number(0.1), "0.1");
+  EXPECT_EQ(json_number(static_cast<double>(0.1f)), "0.10000000149011612");
+}
+
+TEST(JsonNumber, WhatJsonCannotHoldIsNull) {
+  for (const double v : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+    EXPECT_EQ(json_number(v), "null") << v;
+    EXPECT_EQ(json_number(static_cast<float>(v)), "null") << v;
+  }
+  EXPECT_EQ(json_number(static_cast<float>(1e40)), "null");  // a weight past the float range
+}
+
+TEST(JsonWriter, PlacesCommasBlanksAndLineEnds) {
+  using Style = JsonWriter::Style;
+  JsonWriter j;
+  j.begin_object(Style::Lines);
+  j.member("a", 1).member("b", "x").member("c", true).member("d", std::optional<double>());
+  j.key("list").begin_array(Style::Lines);
+  j.begin_object().member("k", 1.5f).member("m", std::optional<int>(7)).end_object();
+  j.begin_object().end_object();
+  j.end_array();
+  j.key("none").begin_array(Style::Lines).end_array();
+  j.key("names").strings({"p", "q"});
+  j.key("empty").strings({});
+  j.key("inner").begin_object().key("deep").begin_array().value(2).value(nullptr).end_array().end_object();
+  j.end_object();
+  EXPECT_EQ(j.text(),
+            "{\n"
+            "  \"a\": 1,\n"
+            "  \"b\": \"x\",\n"
+            "  \"c\": true,\n"
+            "  \"d\": null,\n"
+            "  \"list\": [\n"
+            "    {\"k\": 1.5, \"m\": 7},\n"
+            "    {}\n"
+            "  ],\n"
+            "  \"none\": [],\n"
+            "  \"names\": [\"p\", \"q\"],\n"
+            "  \"empty\": [],\n"
+            "  \"inner\": {\"deep\": [2, null]}\n"
+            "}");
 }
 
 }  // namespace

@@ -132,6 +132,16 @@ TEST(RunRecord, HoldsTheLengthsAsGiven) {
   }
 }
 
+// A weight too large for a float is infinite, which JSON cannot hold.
+TEST(RunRecord, AWeightPastTheFloatRangeIsNullInAValidDocument) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  const Outcome r = f.run("", "select ca533.rwl -o sel.cmp --quiet --length-weight 1e40");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.file("sel.LOG.json").find("\"length_weight\": null,"), std::string::npos) << r.file("sel.LOG.json");
+  EXPECT_TRUE(python_reads(f.path() / "sel.LOG.json"));
+}
+
 // Two data files whose names differ only in how their bytes are encoded
 // (one not UTF-8) are recorded under two names, in a valid document.
 TEST(RunRecord, NamesThatAreNotUtf8StayApart) {
