@@ -484,11 +484,11 @@ void write_series_csv(std::ostream& out, const SelectionSummary& s) {
     // computed from the series in full.
     std::string corr, sens;
     if (s.has_report()) {
-      corr = fraction(r.corr);
-      sens = fraction(r.sens);
+      corr = fraction(r.report_corr);
+      sens = fraction(r.report_sens);
     } else if (s.figures()) {
-      corr = figure(k < s.corr.size() ? s.corr[k] : std::nullopt);
-      sens = figure(k < s.sens.size() ? s.sens[k] : std::nullopt);
+      corr = figure(k < s.computed_corr.size() ? s.computed_corr[k] : std::nullopt);
+      sens = figure(k < s.computed_sens.size() ? s.computed_sens[k] : std::nullopt);
     }
     out << integer(r.seq) << ',' << csv_field(r.id) << ',' << integer(r.first) << ',' << integer(r.last) << ','
         << integer(r.length) << ',' << score_text(r.score) << ',' << corr << ',' << sens << ','

@@ -19,8 +19,9 @@ struct SeriesSummary {
   int length = 0;
   float score = 0.0f;
   char status = 'X';  // as in the series table: L, N, X
-  float corr = 0.0f;  // from the report, when one was given
-  float sens = 0.0f;
+  // The series table's figures: the report's, when one was given.
+  float report_corr = 0.0f;
+  float report_sens = 0.0f;
   bool included() const { return status != 'X'; }
 };
 
@@ -38,7 +39,7 @@ struct SelectionSummary {
   // depths (empty otherwise), each series' correlation and sensitivity as
   // the series (empty without them), and the EPS a target was asked for.
   std::vector<std::optional<double>> rbar;
-  std::vector<std::optional<double>> corr, sens;
+  std::vector<std::optional<double>> computed_corr, computed_sens;
   std::optional<double> eps_wanted;
   // By trees, when asked: r-bar between and within trees and the effective
   // r-bar year by year, the trees of each year, the EPS by trees of both and
@@ -51,7 +52,7 @@ struct SelectionSummary {
   double reliable = 0.85;
   std::optional<int> reliable_from_collection, reliable_from_selection;
   bool by_trees() const { return !rbar_eff.empty(); }
-  bool figures() const { return !corr.empty(); }
+  bool figures() const { return !computed_corr.empty(); }
   int years() const { return static_cast<int>(collection.size()); }
   bool has_report() const { return !report_name.empty(); }
   int selected() const;

@@ -68,8 +68,8 @@ void add_figures(SelectionSummary& summary, const RunStatistics& s, const Statis
   if (!options.computed) return;
   for (std::size_t k = 0; k < summary.series.size(); ++k) {
     const SeriesFigures f = k < s.figures.size() ? s.figures[k] : SeriesFigures{};
-    summary.corr.push_back(f.corr);
-    summary.sens.push_back(f.sens);
+    summary.computed_corr.push_back(f.corr);
+    summary.computed_sens.push_back(f.sens);
   }
 }
 

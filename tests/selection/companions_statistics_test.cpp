@@ -45,8 +45,8 @@ TEST(CompanionFigures, SeriesCarryCorrelationAndSensitivityOnlyWhenComputed) {
             "seq,id,first,last,length,score,corr,sens,status,included\n"
             "1,A1,0,3,4,3,,,L,TRUE\n"
             "2,B2,1,2,2,2,,,N,TRUE\n");
-  s.corr = {0.25, std::nullopt};
-  s.sens = {-0.0000001, 0.1234567};
+  s.computed_corr = {0.25, std::nullopt};
+  s.computed_sens = {-0.0000001, 0.1234567};
   EXPECT_EQ(written(write_series_csv, s),
             "seq,id,first,last,length,score,corr,sens,status,included\n"
             "1,A1,0,3,4,3,0.250000,0.000000,L,TRUE\n"
@@ -57,10 +57,10 @@ TEST(CompanionFigures, PictureShowsEpsOnItsOwnAxisAndTheEpsWanted) {
   SelectionSummary s = with_figures();
   // Without a report, the subtitle says where the ranking's figures came from.
   EXPECT_NE(written(write_depth_svg, s).find("; no report</text>"), std::string::npos);
-  s.corr = {0.25, std::nullopt};
+  s.computed_corr = {0.25, std::nullopt};
   EXPECT_NE(written(write_depth_svg, s).find("; no report, figures computed from the series</text>"),
             std::string::npos);
-  s.corr.clear();
+  s.computed_corr.clear();
   std::string svg = written(write_depth_svg, s);
   EXPECT_NE(svg.find("id=\"eps-ticks\""), std::string::npos);
   // Years 0 and 1 drawn (178 units a year from x 64), then the line breaks.

@@ -60,12 +60,12 @@ TEST(CompanionCsv, SeriesQuotesWhatCsvNeedsAndRoundsScoresAsTheLog) {
 TEST(CompanionCsv, SeriesCarryTheReportsFiguresAsItsRankingShowsThem) {
   SelectionSummary s = four_years();
   s.report_name = "site.txt";
-  s.series[0].corr = 0.7934f;
-  s.series[0].sens = 0.0625f;  // a half at the third decimal: away from zero, as the log
-  s.series[1].corr = -0.1206f;
-  s.series[1].sens = 1.0f;
-  s.series[2].corr = 0.0f;
-  s.series[2].sens = 0.4995f;
+  s.series[0].report_corr = 0.7934f;
+  s.series[0].report_sens = 0.0625f;  // a half at the third decimal: away from zero, as the log
+  s.series[1].report_corr = -0.1206f;
+  s.series[1].report_sens = 1.0f;
+  s.series[2].report_corr = 0.0f;
+  s.series[2].report_sens = 0.4995f;
   EXPECT_EQ(written(write_series_csv, s),
             "seq,id,first,last,length,score,corr,sens,status,included\n"
             "1,A1,0,3,4,3,0.793,0.063,L,TRUE\n"
