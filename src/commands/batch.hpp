@@ -12,6 +12,7 @@ namespace velmar::commands {
 
 // One row of summary.csv.
 struct BatchRow {
+  std::size_t position = 0;  // in the whole list, from 1
   std::string file;
   std::string status = "not-run";  // selected, all-needed, failed, not-run
   std::string exit;                // empty when no run ended
@@ -19,8 +20,12 @@ struct BatchRow {
   std::string layout, series, rings, first, last, selected, selected_rings, below_before, below_after, warnings;
 };
 
-// The header and the rows, RFC 4180 with LF line ends.
-std::string summary_csv(const std::vector<BatchRow>& rows);
+// The header and the rows, RFC 4180 with LF line ends; a part of a split
+// list begins each row with its position in the whole list.
+std::string summary_csv(const std::vector<BatchRow>& rows, bool with_position = false);
+
+// "summary.csv", or "summary.K-of-N.csv" for the K-th of N parts.
+std::string summary_name(int shard, int shards);
 
 // The figures a run record holds, into the row (fields left empty when the
 // record lacks them).

@@ -13,7 +13,8 @@ namespace velmar::commands {
 const char* const kHelpText =
     "Usage: velmar [--statistics computed] [--target-eps E] [NAME...]\n"
     "       velmar select DATAFILE -o NEWFILE [options]\n"
-    "       velmar batch FILE... --out-dir DIR [options] [--jobs N]\n"
+    "       velmar batch FILE... --out-dir DIR [options] [--jobs N] [--shard K/N]\n"
+    "       velmar batch --merge DIR [--overwrite]\n"
     "\n"
     "Chooses, from a collection of tree-ring series, the subset that keeps the\n"
     "sample depth as level as possible at a target depth, writes it to a new\n"
@@ -52,7 +53,13 @@ const char* const kHelpText =
     "  --target-eps E            the smallest target whose EPS at the whole span's\n"
     "                            r-bar reaches E (0 < E < 1); not with --target\n"
     "  --out-dir DIR             where batch writes (batch)\n"
-    "  --jobs N                  runs at a time (batch; default: the cores)\n"
+    "  --jobs N                  runs at a time (batch; default: the cores; at\n"
+    "                            most 256, and as many as the limits on open\n"
+    "                            files and processes leave room for)\n"
+    "  --shard K/N               run every N-th FILE from the K-th only, into\n"
+    "                            DIR/summary.K-of-N.csv with each file's position\n"
+    "  --merge DIR               join DIR's summary.K-of-N.csv parts into\n"
+    "                            DIR/summary.csv, in the order of the whole list\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
@@ -194,6 +201,18 @@ bool selection_option(const std::string& option, Arguments& a, std::optional<std
   return true;
 }
 
+// K/N: the K-th of N parts, 1 <= K <= N.
+void shard_option(CommandLine& cl, const std::string& v) {
+  const std::size_t slash = v.find('/');
+  const std::optional<long long> k = whole_number(std::string_view(v).substr(0, slash));
+  const std::optional<long long> n =
+      slash == std::string::npos ? std::nullopt : whole_number(std::string_view(v).substr(slash + 1));
+  if (!k || !n || *n < 1 || *n > 1000000 || *k < 1 || *k > *n)
+    usage("--shard: '" + v + "' is not K/N with 1 <= K <= N <= 1000000");
+  cl.shard = static_cast<int>(*k);
+  cl.shards = static_cast<int>(*n);
+}
+
 void parse_command(CommandLine& cl, Arguments& a) {
   const char* command = cl.command == Command::Select ? "select" : "batch";
   bool options_end = false;
@@ -232,8 +251,12 @@ void parse_command(CommandLine& cl, Arguments& a) {
       const std::string v = a.value(option, inline_value);
       const std::int32_t n = positive_int(option, v);
       cl.jobs = n > 256 ? 256 : n;
+    } else if (!in_select && option == "--shard") {
+      shard_option(cl, a.value(option, inline_value));
+    } else if (!in_select && option == "--merge") {
+      cl.merge_dir = a.value(option, inline_value);
     } else if (option == "-o" || option == "--output" || option == "--report" || option == "--log" ||
-               option == "--out-dir" || option == "--jobs") {
+               option == "--out-dir" || option == "--jobs" || option == "--shard" || option == "--merge") {
       usage(option + ": not an option of " + command);
     } else {
       usage(std::string(command) + ": unknown option " + option);
@@ -244,6 +267,9 @@ void parse_command(CommandLine& cl, Arguments& a) {
   if (cl.command == Command::Select) {
     if (cl.data_file.empty()) usage("select: DATAFILE is missing");
     if (cl.new_file.empty()) usage("select: -o NEWFILE is missing");
+  } else if (!cl.merge_dir.empty()) {
+    if (!cl.inputs.empty() || !cl.out_dir.empty() || cl.shards != 0)
+      usage("batch --merge: takes only its folder (and --overwrite)");
   } else {
     if (cl.inputs.empty()) usage("batch: no FILE given (- reads them from standard input)");
     if (cl.out_dir.empty()) usage("batch: --out-dir DIR is missing");

@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string_view>
 #include <vector>
 
 #include "files/free_name.hpp"
@@ -94,7 +97,7 @@ bool move_if_free(const std::string& from, const std::string& to) {
 
 // A plain file that no live run holds (its lock is free) and that has not
 // changed for a while; `empty` asks for a 0-byte one (a placeholder).
-bool left_by_a_killed_run(const std::string& path, bool empty) {
+bool left_by_a_killed_run(const std::string& path, bool empty, std::chrono::seconds age) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -103,10 +106,35 @@ bool left_by_a_killed_run(const std::string& path, bool empty) {
     const auto changed =
         std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-    left = std::chrono::system_clock::now() - changed >= kLeftoverAge && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    left = std::chrono::system_clock::now() - changed >= age && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   }
   ::close(fd);
   return left;
+}
+
+// The six characters mkostemp puts in place of XXXXXX.
+bool temporary_suffix(std::string_view s) {
+  if (s.size() != 6) return false;
+  for (const char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// The name whose temporary `entry` is (".NAME." and six characters), or
+// empty when `entry` is no run's temporary.
+std::string temporary_of(std::string_view entry) {
+  if (entry.size() < 1 + 1 + 1 + 6 || entry[0] != '.' || entry[entry.size() - 7] != '.') return "";
+  if (!temporary_suffix(entry.substr(entry.size() - 6))) return "";
+  return std::string(entry.substr(1, entry.size() - 8));
+}
+
+// A batch that has swept its folder once tells its runs so: each run then
+// spares itself a listing of a folder that may hold many thousands of files.
+bool folder_swept(const std::string& folder) {
+  const char* swept = std::getenv(kSweptFolderVariable);
+  struct stat st {};
+  if (!swept || ::stat(folder.c_str(), &st) != 0) return false;
+  return swept == std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 // Removes the temporaries of `target` that killed runs left (".NAME." and
@@ -114,22 +142,58 @@ bool left_by_a_killed_run(const std::string& path, bool empty) {
 // run left under the name. True when the placeholder went.
 bool remove_leftovers(const std::string& target, bool placeholder_too) {
   const std::string folder = folder_of(target);
-  const std::string prefix = "." + std::filesystem::path(target).filename().string() + ".";
+  if (folder_swept(folder)) return false;
+  const std::string name = std::filesystem::path(target).filename().string();
   FolderLock lock(folder);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
   bool temporary_left = false;
   while (const dirent* e = ::readdir(dir)) {
-    const std::string entry = e->d_name;
-    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string path = (std::filesystem::path(folder) / entry).string();
-    if (left_by_a_killed_run(path, false) && ::unlink(path.c_str()) == 0) temporary_left = true;
+    if (temporary_of(e->d_name) != name) continue;
+    const std::string path = (std::filesystem::path(folder) / e->d_name).string();
+    if (left_by_a_killed_run(path, false, kLeftoverAge) && ::unlink(path.c_str()) == 0) temporary_left = true;
   }
   ::closedir(dir);
-  return placeholder_too && temporary_left && left_by_a_killed_run(target, true) && ::unlink(target.c_str()) == 0;
+  return placeholder_too && temporary_left && left_by_a_killed_run(target, true, kLeftoverAge) &&
+         ::unlink(target.c_str()) == 0;
 }
 
 }  // namespace
+
+std::string swept_folder_mark(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+int sweep_leftovers(const std::string& folder, const std::string& only_of) {
+  // A run just killed left its files a moment ago: when the caller names
+  // it, as the owner of the folder that saw it die, no age is waited for.
+  const auto age = only_of.empty() ? kLeftoverAge : std::chrono::seconds(0);
+  std::map<std::string, bool> names;  // name: its temporary went
+  {
+    FolderLock lock(folder);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = temporary_of(e->d_name);
+      if (name.empty() || (!only_of.empty() && name != only_of)) continue;
+      const std::string path = (std::filesystem::path(folder) / e->d_name).string();
+      bool& went = names[name];
+      if (left_by_a_killed_run(path, false, age) && ::unlink(path.c_str()) == 0) went = true;
+    }
+    ::closedir(dir);
+  }
+  int removed = 0;
+  for (const auto& [name, went] : names) {
+    if (!went) continue;
+    ++removed;
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    FolderLock lock(folder);
+    if (left_by_a_killed_run(path, true, age) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 std::unique_ptr<NewFile> NewFile::create(const std::string& name, std::unique_ptr<LineFile>& file) {
   remove_leftovers(name, true);
@@ -229,7 +293,7 @@ void NewFile::discard() {
 std::string NewFile::place(LineFile& file) {
   if (done_) return name_;
   if (!file.sync()) throw not_written(name_, file.write_error());
-  std::string placed = temp_;  // with no free name the result stays under its temporary name
+  std::string placed;
   {
     FolderLock lock(folder_of(target_));
     const std::optional<State> now = entry_state(target_);
@@ -251,6 +315,13 @@ std::string NewFile::place(LineFile& file) {
         }
       }
     }
+  }
+  // A result under its hidden temporary name would be no result the user
+  // could find, and the next run would sweep it away as a leftover.
+  if (placed.empty()) {
+    discard();
+    throw Failure{" >> The new file " + name_ + " was not written: its name and the next " +
+                  std::to_string(kFreeNameTries - 1) + " free names were taken during the run"};
   }
   done_ = true;
   if (placeholder_fd_ >= 0) ::close(placeholder_fd_);
