@@ -16,8 +16,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +66,8 @@ bool no_room(int error) { return error == EAGAIN || error == ENOMEM || error == 
 
 // What one file's run writes beside its new file: the whole set goes
 // together, whether replaced or left half-made by a run that was killed.
-constexpr const char* kOutputs[] = {".cmp",        ".LOG",           ".LOG.json", ".LOG.depth.csv",
-                                    ".LOG.series.csv", ".LOG.svg", ".LOG.series.svg"};
+constexpr const char* kOutputs[] = {".cmp",     ".LOG",           ".LOG.json", ".LOG.depth.csv", ".LOG.series.csv",
+                                    ".LOG.svg", ".LOG.series.svg"};
 constexpr std::size_t kOutputCount = std::size(kOutputs);
 
 // The raw text of "key": VALUE in text (a string without its quotes).
@@ -215,7 +215,8 @@ class FolderClaim {
         return false;
       }
       // The last holder of an earlier batch may have removed it meanwhile.
-      struct stat mine {}, named {};
+      struct stat mine {
+      }, named{};
       if (::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
           mine.st_dev == named.st_dev) {
         held = {path, fd};
