@@ -238,35 +238,6 @@ class FolderClaim {
   Held whole_, part_;
 };
 
-// The number of descriptors open now.
-int open_descriptors() {
-  int n = 0;
-  if (DIR* d = ::opendir("/proc/self/fd")) {
-    while (const dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    ::closedir(d);
-    return n - 1;  // the listing's own
-  }
-  return 3;
-}
-
-// As many runs as the limits leave room for: each running one holds a
-// descriptor here (two while it starts), and is a process of the user.
-int jobs_within_limits(int wanted) {
-  int jobs = wanted;
-  rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-    const long room = static_cast<long>(files.rlim_cur) - open_descriptors() - 3;
-    jobs = static_cast<int>(std::min<long>(jobs, std::max(1L, room)));
-  }
-  rlimit processes{};
-  if (::getrlimit(RLIMIT_NPROC, &processes) == 0 && processes.rlim_cur != RLIM_INFINITY) {
-    const long room = static_cast<long>(processes.rlim_cur) - 1;
-    jobs = static_cast<int>(std::min<long>(jobs, std::max(1L, room)));
-  }
-  return jobs;
-}
-
 class Batch {
  public:
   Batch(const CommandLine& cl, std::vector<std::string> files, std::ostream& errors)
@@ -628,6 +599,35 @@ std::string summary_csv(const std::vector<BatchRow>& rows, bool with_position) {
     out += '\n';
   }
   return out;
+}
+
+// The number of descriptors open now.
+static int open_descriptors() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (const dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+    return n - 1;  // the listing's own
+  }
+  return 3;
+}
+
+// Each running run holds a descriptor here (two while it starts), and is a
+// process of the user.
+int jobs_within_limits(int wanted) {
+  int jobs = wanted;
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const long room = static_cast<long>(files.rlim_cur) - open_descriptors() - 3;
+    jobs = static_cast<int>(std::min<long>(jobs, std::max(1L, room)));
+  }
+  rlimit processes{};
+  if (::getrlimit(RLIMIT_NPROC, &processes) == 0 && processes.rlim_cur != RLIM_INFINITY) {
+    const long room = static_cast<long>(processes.rlim_cur) - 1;
+    jobs = static_cast<int>(std::min<long>(jobs, std::max(1L, room)));
+  }
+  return jobs;
 }
 
 std::string summary_name(int shard, int shards) {

@@ -34,6 +34,10 @@ void take_record(const std::string& json, BatchRow& row);
 // The output stem of a data file: its name without folder and extension.
 std::string output_stem(const std::string& file);
 
+// `wanted` runs at a time, or fewer: as many as the limits on open files
+// and on processes leave room for (1 at least).
+int jobs_within_limits(int wanted);
+
 // The exit status: 0 when every run selected, 1 when one failed or the
 // batch could not start, 128 + N after a signal.
 int run_batch(const CommandLine& cl, std::istream& list, std::ostream& errors);
