@@ -2,6 +2,7 @@
 // summary.csv agrees with that run, and no run touches another.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -646,6 +647,28 @@ TEST(BatchFolder, IsCheckedBeforeTheFirstRun) {
   EXPECT_EQ(made.status, 0) << made.err;
   EXPECT_TRUE(fs::exists(f.path() / "a/b/c/co021.cmp"));
   fs::permissions(f.path() / "ro", fs::perms::owner_all);
+}
+
+// A killed run's leftovers beside a fresh batch are swept before its runs
+// begin; a live run's temporary is not touched.
+TEST(BatchFolder, KilledRunsLeftoversAreSweptAtTheStart) {
+  Folder f = endless_and_small(1);
+  fs::create_directory(f.path() / "out");
+  for (const char* n : {".s0.cmp.a1B2c3", "s0.cmp", ".zz.cmp.Q9w8E7", ".live.cmp.x1y2z3"}) {
+    write_file(f.path() / "out" / n, std::string(n) == "s0.cmp" ? "" : "partial");
+    const timespec old[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
+    ::utimensat(AT_FDCWD, (f.path() / "out" / n).c_str(), old, 0);
+  }
+  const int held = ::open((f.path() / "out/.live.cmp.x1y2z3").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const Split b = run_in(f.path(), "batch s0.rwl --out-dir out");
+  ::close(held);
+  EXPECT_EQ(b.status, 0) << b.err;
+  EXPECT_GT(read_file(f.path() / "out/s0.cmp").size(), 0u);
+  std::set<std::string> hidden;
+  for (const std::string& n : names_in(f.path() / "out"))
+    if (n[0] == '.') hidden.insert(n);
+  EXPECT_EQ(hidden, std::set<std::string>{".live.cmp.x1y2z3"});
 }
 
 // Limits on descriptors make runs wait their turn, not fail.
