@@ -687,6 +687,21 @@ TEST(BatchLimits, FewDescriptorsMakeRunsWaitNotFail) {
   for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][1], "selected") << rows[i][0] << ": " << rows[i][3];
 }
 
+// --jobs 1: never two runs at once, however long each takes.
+TEST(BatchLimits, OneJobIsOneRunAtATime) {
+  Folder f = endless_and_small(3);
+  const pid_t pid = start_velmar(f.path(), {"batch", "--out-dir", "out", "--jobs", "1", "s0.rwl", "s1.rwl", "s2.rwl"},
+                                 [] { ::setenv("VELMAR_TEST_PLACING_DELAY_MS", "200", 1); });
+  std::size_t most = 0;
+  int status = 0;
+  for (int i = 0; i < 3000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    most = std::max(most, runs_of(pid).size());
+    ::usleep(2000);
+  }
+  EXPECT_EQ(most, 1u);
+  EXPECT_EQ(csv_rows(read_file(f.path() / "out/summary.csv")).size(), 4u);
+}
+
 TEST(BatchLimits, JobsStayWithinTheDescriptorsLeft) {
   rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
