@@ -459,10 +459,11 @@ class Batch {
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      finish(running_[k]);
+      if (finish(running_[k])) {
+        no_room_ = false;  // an end makes room
+        room_waits_ = 0;
+      }
       running_.erase(running_.begin() + static_cast<long>(k));
-      no_room_ = false;  // an end makes room
-      room_waits_ = 0;
     }
   }
 
@@ -479,7 +480,8 @@ class Batch {
     console::sweep_leftovers(cl_.out_dir, stem + ".cmp");
   }
 
-  void finish(Running& r) {
+  // False when the run could not start for want of room: it waits again.
+  bool finish(Running& r) {
     ::close(r.err_fd);
     int status = 0;
     while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
@@ -489,7 +491,8 @@ class Batch {
       pending_.push_front(r.row);  // started again once a run has ended
       no_room_ = true;
       no_room_reason_ = first_line(r.errors);
-      return;
+      if (no_room_reason_.starts_with("cannot start a run: ")) no_room_reason_.erase(0, 20);
+      return false;
     }
     ++done_;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -498,7 +501,7 @@ class Batch {
     if (code >= 128 && g_stop_signal != 0 && code - 128 == g_stop_signal) {
       row.status = "not-run";
       row.message = "stopped by " + console::signals::name(code - 128);
-      return;
+      return true;
     }
     if (code != 0) {
       row.status = "failed";
@@ -506,7 +509,7 @@ class Batch {
                                         : first_line(r.errors);
       if (row.message.empty()) row.message = "the run ended with status " + row.exit;
       ++failed_;
-      return;
+      return true;
     }
     const std::string record = out(output_stem(row.file), ".LOG.json");
     std::ifstream in(record, std::ios::binary);
@@ -515,9 +518,10 @@ class Batch {
     if (!in) {
       row.status = "selected";
       row.message = "no run record";
-      return;
+      return true;
     }
     take_record(text.str(), row);
+    return true;
   }
 
   void show_progress() {
