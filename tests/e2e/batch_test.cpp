@@ -654,7 +654,8 @@ TEST(BatchFolder, IsCheckedBeforeTheFirstRun) {
 TEST(BatchFolder, KilledRunsLeftoversAreSweptAtTheStart) {
   Folder f = endless_and_small(1);
   fs::create_directory(f.path() / "out");
-  for (const char* n : {".s0.cmp.a1B2c3", "s0.cmp", ".zz.cmp.Q9w8E7", ".live.cmp.x1y2z3"}) {
+  // A batch killed while it placed its summary left the summary's temporary.
+  for (const char* n : {".s0.cmp.a1B2c3", "s0.cmp", ".zz.cmp.Q9w8E7", ".live.cmp.x1y2z3", ".summary.csv.Zz0Yy1"}) {
     write_file(f.path() / "out" / n, std::string(n) == "s0.cmp" ? "" : "partial");
     const timespec old[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
     ::utimensat(AT_FDCWD, (f.path() / "out" / n).c_str(), old, 0);
