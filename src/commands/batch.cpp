@@ -66,7 +66,7 @@ bool no_room(int error) { return error == EAGAIN || error == ENOMEM || error == 
 
 // What one file's run writes beside its new file: the whole set goes
 // together, whether replaced or left half-made by a run that was killed.
-constexpr const char* kOutputs[] = {".cmp",     ".LOG",           ".LOG.json", ".LOG.depth.csv", ".LOG.series.csv",
+constexpr const char* kOutputs[] = {"",         ".LOG",           ".LOG.json", ".LOG.depth.csv", ".LOG.series.csv",
                                     ".LOG.svg", ".LOG.series.svg"};
 constexpr std::size_t kOutputCount = std::size(kOutputs);
 
@@ -238,6 +238,13 @@ class FolderClaim {
   Held whole_, part_;
 };
 
+// summary.K-of-N.csv, a part's summary.
+bool is_summary_part(const std::string& name) {
+  int k = 0, n = 0, used = 0;
+  return std::sscanf(name.c_str(), "summary.%d-of-%d.csv%n", &k, &n, &used) == 2 &&
+         static_cast<std::size_t>(used) == name.size() && name == summary_name(k, n);
+}
+
 class Batch {
  public:
   Batch(const CommandLine& cl, std::vector<std::string> files, std::ostream& errors)
@@ -259,6 +266,8 @@ class Batch {
         fail(row, "no output name can be made from this file name");
       } else if (!taken.empty()) {
         fail(row, "the output name " + stem + " is taken by an earlier input, " + taken);
+      } else if (std::string(new_file_ext()) == ".csv" && (stem == "summary" || is_summary_part(stem + ".csv"))) {
+        fail(row, "the output name " + stem + ".csv is the batch's summary");
       } else {
         pending_.push_back(rows_.size());
       }
@@ -325,6 +334,20 @@ class Batch {
  private:
   std::string out(const std::string& stem, const char* ext) const { return cl_.out_dir + "/" + stem + ext; }
 
+  // The new file's name says its layout.
+  const char* new_file_ext() const {
+    switch (cl_.settings.output_layout) {
+      case datafiles::OutputLayout::Measurement: return ".rwl";
+      case datafiles::OutputLayout::Csv: return ".csv";
+      default: return ".cmp";
+    }
+  }
+
+  // The name of output k of a file (kOutputs; the first is the new file).
+  std::string output(const std::string& stem, std::size_t k) const {
+    return out(stem, k == 0 ? new_file_ext() : kOutputs[k]);
+  }
+
   // With --overwrite, a file's earlier outputs go as a whole before its
   // run, so that none of them is left to pass for this run's; without it,
   // a record already there would be read as this run's.
@@ -336,10 +359,10 @@ class Batch {
       if (::lstat(record.c_str(), &st) == 0) return fail(row, record + " exists");
       return true;
     }
-    const std::string new_file = out(stem, ".cmp");
+    const std::string new_file = output(stem, 0);
     if (held_by_a_live_run(new_file)) return fail(row, new_file + " is held by a run going on");
-    for (const char* ext : kOutputs) {
-      const std::string path = out(stem, ext);
+    for (std::size_t k = 0; k < kOutputCount; ++k) {
+      const std::string path = output(stem, k);
       if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.c_str()) != 0)
         return fail(row, "cannot replace " + path + ": " + std::strerror(errno));
     }
@@ -372,7 +395,7 @@ class Batch {
   void start(std::size_t i) {
     BatchRow& row = rows_[i];
     const std::string stem = output_stem(row.file);
-    std::vector<std::string> args = {"velmar", "select",          "-o",     out(stem, ".cmp"),
+    std::vector<std::string> args = {"velmar", "select",          "-o",     out(stem, new_file_ext()),
                                      "--log",  out(stem, ".LOG"), "--quiet"};
     args.insert(args.end(), cl_.settings.as_given.begin(), cl_.settings.as_given.end());
     args.push_back("--");
@@ -385,7 +408,7 @@ class Batch {
     r.row = i;
     for (std::size_t k = 0; k < kOutputCount; ++k) {
       struct stat st {};
-      r.existed[k] = ::lstat(out(stem, kOutputs[k]).c_str(), &st) == 0;
+      r.existed[k] = ::lstat(output(stem, k).c_str(), &st) == 0;
     }
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -473,11 +496,11 @@ class Batch {
   void remove_half_made(const Running& r) {
     const std::string stem = output_stem(rows_[r.row].file);
     for (std::size_t k = 0; k < kOutputCount; ++k) {
-      const std::string path = out(stem, kOutputs[k]);
+      const std::string path = output(stem, k);
       struct stat st {};
       if (!r.existed[k] && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
     }
-    console::sweep_leftovers(cl_.out_dir, stem + ".cmp");
+    console::sweep_leftovers(cl_.out_dir, stem + new_file_ext());
   }
 
   // False when the run could not start for want of room: it waits again.
@@ -559,7 +582,8 @@ class Batch {
 
 std::string output_stem(const std::string& file) {
   std::string name = fs::path(file).filename().string();
-  if (name == "." || name == "..") return "";
+  // Outputs never hidden: ".rwl" gives rwl.cmp, not .rwl.cmp.
+  name.erase(0, std::min(name.find_first_not_of('.'), name.size()));
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   return name;
@@ -582,18 +606,27 @@ void take_record(const std::string& json, BatchRow& row) {
   for (std::size_t at = json.find("\"kind\": "); at != std::string::npos; at = json.find("\"kind\": ", at + 1))
     ++warnings;
   row.warnings = std::to_string(warnings);
+  row.log = field(json, "log");
+  row.record = field(json, "record");
+  row.target = field(object(json, "parameters"), "target");
+  const std::string_view statistics = object(json, "statistics");
+  row.rbar = field(statistics, "rbar");
+  row.eps_target = field(statistics, "target_eps");
+  const std::string reached = field(statistics, "eps_target_reached");
+  row.eps_reached = reached == "true" ? "TRUE" : reached == "false" ? "FALSE" : "";
 }
 
 std::string summary_csv(const std::vector<BatchRow>& rows, bool with_position) {
   std::string out = with_position ? "position," : "";
   out +=
       "file,status,exit,message,layout,series,rings,first,last,selected,selected_rings,"
-      "years_below_target_before,years_below_target_after,warnings\n";
+      "years_below_target_before,years_below_target_after,warnings,log,record,target,rbar,eps_target,eps_reached\n";
   for (const BatchRow& r : rows) {
     if (with_position) out += std::to_string(r.position) + ",";
-    const std::string* fields[] = {&r.file,           &r.status,       &r.exit,        &r.message, &r.layout,
-                                   &r.series,         &r.rings,        &r.first,       &r.last,    &r.selected,
-                                   &r.selected_rings, &r.below_before, &r.below_after, &r.warnings};
+    const std::string* fields[] = {&r.file,           &r.status,       &r.exit,        &r.message,    &r.layout,
+                                   &r.series,         &r.rings,        &r.first,       &r.last,       &r.selected,
+                                   &r.selected_rings, &r.below_before, &r.below_after, &r.warnings,   &r.log,
+                                   &r.record,         &r.target,       &r.rbar,        &r.eps_target, &r.eps_reached};
     bool first = true;
     for (const std::string* f : fields) {
       if (!first) out += ',';
@@ -694,10 +727,9 @@ int merge_summaries(const CommandLine& cl, std::ostream& errors) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
-    int k = 0, n = 0, used = 0;
-    if (std::sscanf(name.c_str(), "summary.%d-of-%d.csv%n", &k, &n, &used) != 2 ||
-        static_cast<std::size_t>(used) != name.size() || name != summary_name(k, n))
-      continue;
+    if (!is_summary_part(name)) continue;
+    int k = 0, n = 0;
+    std::sscanf(name.c_str(), "summary.%d-of-%d.csv", &k, &n);
     if (shards != 0 && n != shards) {
       errors << "velmar batch: " << dir << " holds parts of different splits: " << parts.begin()->second << " and "
              << name << "\n";

@@ -9,10 +9,12 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -112,6 +114,20 @@ bool left_by_a_killed_run(const std::string& path, bool empty, std::chrono::seco
   return left;
 }
 
+// The start of the temporary's name, ".NAME.". A NAME too long for the six
+// characters after it is cut and given a checksum of the whole, so that a
+// long new file can be made and two long names never share leftovers.
+std::string temporary_prefix(const std::string& target) {
+  constexpr std::size_t kRoom = NAME_MAX - 8;  // the points and the six
+  const std::string name = std::filesystem::path(target).filename().string();
+  if (name.size() <= kRoom) return "." + name + ".";
+  std::uint32_t sum = 2166136261u;  // FNV-1a: the same in every build
+  for (const char c : name) sum = (sum ^ static_cast<unsigned char>(c)) * 16777619u;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(sum));
+  return "." + name.substr(0, kRoom - 9) + "~" + hex + ".";
+}
+
 // The six characters mkostemp puts in place of XXXXXX.
 bool temporary_suffix(std::string_view s) {
   if (s.size() != 6) return false;
@@ -120,12 +136,12 @@ bool temporary_suffix(std::string_view s) {
   return true;
 }
 
-// The name whose temporary `entry` is (".NAME." and six characters), or
-// empty when `entry` is no run's temporary.
-std::string temporary_of(std::string_view entry) {
+// The prefix (".NAME.") of the temporary `entry` is, or empty when `entry`
+// is no run's temporary.
+std::string prefix_of_temporary(std::string_view entry) {
   if (entry.size() < 1 + 1 + 1 + 6 || entry[0] != '.' || entry[entry.size() - 7] != '.') return "";
   if (!temporary_suffix(entry.substr(entry.size() - 6))) return "";
-  return std::string(entry.substr(1, entry.size() - 8));
+  return std::string(entry.substr(0, entry.size() - 6));
 }
 
 // A batch that has swept its folder once tells its runs so: each run then
@@ -143,13 +159,13 @@ bool folder_swept(const std::string& folder) {
 bool remove_leftovers(const std::string& target, bool placeholder_too) {
   const std::string folder = folder_of(target);
   if (folder_swept(folder)) return false;
-  const std::string name = std::filesystem::path(target).filename().string();
+  const std::string prefix = temporary_prefix(target);
   FolderLock lock(folder);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
   bool temporary_left = false;
   while (const dirent* e = ::readdir(dir)) {
-    if (temporary_of(e->d_name) != name) continue;
+    if (prefix_of_temporary(e->d_name) != prefix) continue;
     const std::string path = (std::filesystem::path(folder) / e->d_name).string();
     if (left_by_a_killed_run(path, false, kLeftoverAge) && ::unlink(path.c_str()) == 0) temporary_left = true;
   }
@@ -170,26 +186,35 @@ int sweep_leftovers(const std::string& folder, const std::string& only_of) {
   // A run just killed left its files a moment ago: when the caller names
   // it, as the owner of the folder that saw it die, no age is waited for.
   const auto age = only_of.empty() ? kLeftoverAge : std::chrono::seconds(0);
-  std::map<std::string, bool> names;  // name: its temporary went
+  const std::string only_prefix = only_of.empty() ? "" : temporary_prefix(only_of);
+  std::set<std::string> gone;  // prefixes whose temporary went
+  std::vector<std::string> entries;
+  int removed = 0;
   {
     FolderLock lock(folder);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     while (const dirent* e = ::readdir(dir)) {
-      const std::string name = temporary_of(e->d_name);
-      if (name.empty() || (!only_of.empty() && name != only_of)) continue;
+      const std::string prefix = prefix_of_temporary(e->d_name);
+      if (prefix.empty()) {
+        if (only_of.empty() || only_of == e->d_name) entries.emplace_back(e->d_name);
+        continue;
+      }
+      if (!only_prefix.empty() && prefix != only_prefix) continue;
       const std::string path = (std::filesystem::path(folder) / e->d_name).string();
-      bool& went = names[name];
-      if (left_by_a_killed_run(path, false, age) && ::unlink(path.c_str()) == 0) went = true;
+      if (left_by_a_killed_run(path, false, age) && ::unlink(path.c_str()) == 0) {
+        gone.insert(prefix);
+        ++removed;
+      }
     }
     ::closedir(dir);
   }
-  int removed = 0;
-  for (const auto& [name, went] : names) {
-    if (!went) continue;
-    ++removed;
+  if (gone.empty()) return removed;
+  // The placeholders beside them: a long name is known by its prefix only.
+  FolderLock lock(folder);
+  for (const std::string& name : entries) {
+    if (!gone.count(temporary_prefix(name))) continue;
     const std::string path = (std::filesystem::path(folder) / name).string();
-    FolderLock lock(folder);
     if (left_by_a_killed_run(path, true, age) && ::unlink(path.c_str()) == 0) ++removed;
   }
   return removed;
@@ -252,9 +277,8 @@ std::unique_ptr<NewFile> NewFile::replace(const std::string& name, std::unique_p
 std::unique_ptr<NewFile> NewFile::open_temporary(std::unique_ptr<NewFile> nf, unsigned mode,
                                                  std::unique_ptr<LineFile>& file) {
   // In the target's own folder, so that the rename cannot cross devices.
-  const std::filesystem::path target(nf->target_);
   std::string pattern =
-      (std::filesystem::path(folder_of(nf->target_)) / ("." + target.filename().string() + ".XXXXXX")).string();
+      (std::filesystem::path(folder_of(nf->target_)) / (temporary_prefix(nf->target_) + "XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
   lock_waiting(fd);  // held as long as the run has the file open

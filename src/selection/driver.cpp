@@ -85,11 +85,13 @@ void introduction(Console& con) {
 
 std::string log_name_for(const std::string& new_name) {
   // In the new file's folder, named from its own name: the last path
-  // component up to its first point (a point it begins with is its own).
+  // component up to its first point (the points it begins with are its own,
+  // or "..rwl" would give the hidden, shared ".LOG").
   const std::string path = console::trimmed(new_name);
   const std::size_t slash = path.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t point = path.find('.', start + 1);
+  const std::size_t own = std::min(path.find_first_not_of('.', start), path.size());
+  const std::size_t point = path.find('.', own);
   return path.substr(0, point == std::string::npos ? path.size() : point) + ".LOG";
 }
 
@@ -130,6 +132,19 @@ int years_below(const std::vector<int>& depth, int target) {
   return n;
 }
 
+// The new file in the layout asked for, from the selection in the compact
+// layout; a series it cannot hold leaves no new file and stops the run.
+void write_new_file(Console& con, LineFile& log, datafiles::OutputLayout layout, const std::vector<int>& decimals) {
+  console::ConsoleDiagnostics diag(con);
+  const std::string refused =
+      datafiles::write_in_layout(layout, diag, con.file(kCompactCopyUnit), decimals, con.file(kNewUnit));
+  if (refused.empty()) return;
+  console::discard(con.unit(kNewUnit));
+  const std::string what = ">> " + refused + "; no new file was created";
+  write(log, "/, A", what);
+  throw console::Stop{what};
+}
+
 }  // namespace
 
 void run(Console& con, const RunOptions& options) {
@@ -166,7 +181,7 @@ void run(Console& con, const RunOptions& options) {
         "'PROGRAM VELMAR: Selection of series for length and sample depth', /, /, "
         "'Original file of series:     ', A, /, 'New file of selected series: ', A, /, "
         "'Log file of program run:     ', A",
-        data_name, new_name, log_name);
+        console::shown_name(data_name), console::shown_name(new_name), console::shown_name(log_name));
 
   const bool report = report_name[0] != ' ' || report_name[1] != ' ';
   // A report's own figures stand; computed ones then only go to series.csv.
@@ -262,9 +277,7 @@ void run(Console& con, const RunOptions& options) {
 
   RANKSC(con, log, tot.series, t.rows, t.orders, report || computed_ranking, p, options.parameters);
   facts.params = p;
-  std::int32_t longest = 0;
-  for (int i = 1; i <= tot.series; ++i) longest = std::max(longest, t.rows[i].length);
-  facts.includes = tot.series >= 1 && p.include_length <= longest;
+  facts.includes = p.include_given;
   facts.excludes = p.exclude_length > 0;
   facts.series = tot.series;
   facts.rings = tot.rings;
@@ -295,7 +308,13 @@ void run(Console& con, const RunOptions& options) {
   // overwrite the line of the time span.
   if (con.answers) con.screen.end_line();
   con.file(kNewUnit);  // connected by now; a scratch file stands in otherwise
-  const CopyFiles files{con.file(kDataUnit), read_data, con.unit(kNewUnit), con.screen};
+  // The copy pass writes the compact layout; another one asked for is made
+  // from it, and the closing figures read it.
+  const bool other_layout = options.output_layout != datafiles::OutputLayout::Compact;
+  const int compact_unit = other_layout ? kCompactCopyUnit : kNewUnit;
+  con.file(compact_unit);
+  std::vector<int> decimals;
+  const CopyFiles files{con.file(kDataUnit), read_data, con.unit(compact_unit), con.screen, &decimals};
   chosen = SELDEP(files, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values);
   if (chosen.every_series) {
     const SelectionSummary all = summary();
@@ -310,14 +329,15 @@ void run(Console& con, const RunOptions& options) {
   const SelectionSummary companions = summary();
 
   console::close_unit(con, kDataUnit);
+  if (other_layout) write_new_file(con, log, options.output_layout, decimals);
 
   SPANRP(log, tot.year_span(), p.target, t.years.depth);
 
   for (int pos = 1; pos <= tot.span; ++pos) tot.minimum_rings += std::min(t.years.depth[pos], p.target);
 
-  // The new file, written in the compact layout; it warns nothing.
+  // The new file in the compact layout; it warns nothing.
   console::ConsoleDiagnostics diag(con);
-  LineFile& new_file = con.file(kNewUnit);
+  LineFile& new_file = con.file(compact_unit);
   auto read_new = [&diag, &new_file](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
                                      datafiles::MendedTally*) { datafiles::DATR(diag, new_file, rec, values); };
   ScanResult fresh = SPNSCN(con.screen, new_file, read_new, t.rows, t.values, nullptr);
@@ -342,8 +362,8 @@ void run(Console& con, const RunOptions& options) {
         "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
         "'Percent of series retained', F7.2, /, 'Percent of rings  retained', F7.2, /, "
         "'Theoretical minimum pct', F10.2, I8, ' rings'",
-        new_name, tot.first, tot.last, tot.span, tot.selected, tot.selected_rings, pct_series, pct_rings, pct_minimum,
-        tot.minimum_rings);
+        console::shown_name(new_name), tot.first, tot.last, tot.span, tot.selected, tot.selected_rings, pct_series,
+        pct_rings, pct_minimum, tot.minimum_rings);
 
   console::Table<std::int32_t, kMaxSeries> lengths;
   for (int i = 1; i <= tot.selected; ++i) lengths[i] = t.rows[i].length;

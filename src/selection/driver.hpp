@@ -8,6 +8,7 @@
 
 #include "datafiles/readers.hpp"
 #include "datafiles/series.hpp"
+#include "datafiles/writer.hpp"
 #include "files/lines.hpp"
 #include "selection/run_statistics.hpp"
 #include "selection/tables.hpp"
@@ -41,7 +42,7 @@ struct RunFacts {
   std::string report_path;    // empty: no report
   char layout = console::code::Unknown;
   Parameters params;                        // as the run used them
-  bool includes = false, excludes = false;  // whether the lengths took part
+  bool includes = false, excludes = false;  // whether the lengths were given
   datafiles::MendedTally mended;
   bool more_than_capacity = false;
   long stopped_at_line = 0;
@@ -69,6 +70,8 @@ struct RunOptions {
   std::function<void(console::Console&, RunFacts&)> finished;
   // Figures computed from the series.
   StatisticsOptions statistics;
+  // The new file's layout.
+  datafiles::OutputLayout output_layout = datafiles::OutputLayout::Compact;
 };
 
 // Runs the program; every end is thrown: a Stop for the ends the run comes
