@@ -299,7 +299,27 @@ TEST_F(NewFileTest, SweepTakesOnlyTheExactPatternOfAKilledRun) {
     const timespec old[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
     ::utimensat(AT_FDCWD, (work_ / n).c_str(), old, 0);
   }
-  EXPECT_EQ(sweep_leftovers("."), 2) << "the temporary of other.cmp and its placeholder";
+  // A name too long for its temporary's: the placeholder is known by the
+  // temporary's cut name and checksum.
+  const std::string long_name(250, 'L');
+  std::string long_temporary;
+  {
+    std::unique_ptr<LineFile> f;
+    auto probe = NewFile::create(long_name, f);
+    ASSERT_TRUE(probe);
+    for (const std::string& n : names())
+      if (n.size() > 200 && n[0] == '.') long_temporary = n.substr(0, n.size() - 6) + "Zz9Yy8";
+    probe->discard();
+  }
+  ASSERT_FALSE(long_temporary.empty());
+  for (const std::string& n : {long_temporary, long_name}) {
+    put_file(work_ / n, n == long_name ? "" : "partial");
+    const timespec old[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
+    ::utimensat(AT_FDCWD, (work_ / n).c_str(), old, 0);
+  }
+  EXPECT_EQ(sweep_leftovers("."), 4) << "the temporaries of other.cmp and the long name, and their placeholders";
+  EXPECT_FALSE(std::filesystem::exists(work_ / long_name));
+  EXPECT_FALSE(std::filesystem::exists(work_ / long_temporary));
   EXPECT_FALSE(std::filesystem::exists(work_ / ".other.cmp.a1B2c3"));
   EXPECT_FALSE(std::filesystem::exists(work_ / "other.cmp"));
   EXPECT_TRUE(std::filesystem::exists(work_ / "mine.cmp"));
