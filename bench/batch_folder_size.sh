@@ -40,27 +40,34 @@ fill "$work/full"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# The medians of the wall time and of the processor time (user and system,
+# the batch and every run), which the load of other work on the machine
+# changes far less.
 seconds() {  # list, folder kind
-  local times=()
+  local walls=() cpus=()
   for _ in $(seq "$repeats"); do
     rm -rf "$work/out"
     if [ "$2" = full ]; then cp -al "$work/full" "$work/out"; fi
-    local start end
-    start=$(date +%s.%N)
-    "$velmar" batch - --out-dir "$work/out" --jobs "$jobs" --quiet < "$work/$1" > /dev/null 2>&1 || true
-    end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc)")
+    sync  # the removal and the copy written out, not timed with the batch
+    /usr/bin/time -f "%e %U %S" -o "$work/time" \
+      "$velmar" batch - --out-dir "$work/out" --jobs "$jobs" --quiet < "$work/$1" > /dev/null 2>&1 || true
+    read -r wall user sys < "$work/time"
+    walls+=("$wall")
+    cpus+=("$(echo "$user + $sys" | bc)")
   done
-  printf '%s\n' "${times[@]}" | median
+  echo "$(printf '%s\n' "${walls[@]}" | median) $(printf '%s\n' "${cpus[@]}" | median)"
 }
 
-echo "jobs $jobs, $(nproc) cores, median of $repeats"
-e2=$(seconds list2000 empty)
-f2=$(seconds list2000 full)
-e8=$(seconds list8000 empty)
-f8=$(seconds list8000 full)
-printf '%-28s %8s %8s\n' "" "2,000" "8,000"
-printf '%-28s %8.2f %8.2f\n' "into an empty folder (s)" "$e2" "$e8"
-printf '%-28s %8.2f %8.2f\n' "into 60,000 files (s)" "$f2" "$f8"
-printf '8,000 / 2,000:        empty %.2f, full %.2f\n' "$(echo "$e8 / $e2" | bc -l)" "$(echo "$f8 / $f2" | bc -l)"
-printf '60,000 files / empty: 2,000 %.2f, 8,000 %.2f\n' "$(echo "$f2 / $e2" | bc -l)" "$(echo "$f8 / $e8" | bc -l)"
+echo "jobs $jobs, $(nproc) cores, median of $repeats; wall s (processor s)"
+read -r e2 ce2 <<< "$(seconds list2000 empty)"
+read -r f2 cf2 <<< "$(seconds list2000 full)"
+read -r e8 ce8 <<< "$(seconds list8000 empty)"
+read -r f8 cf8 <<< "$(seconds list8000 full)"
+printf '%-26s %16s %16s\n' "" "2,000" "8,000"
+printf '%-26s %7.2f (%6.1f) %7.2f (%6.1f)\n' "into an empty folder" "$e2" "$ce2" "$e8" "$ce8"
+printf '%-26s %7.2f (%6.1f) %7.2f (%6.1f)\n' "into 60,000 files" "$f2" "$cf2" "$f8" "$cf8"
+ratio() { echo "$1 / $2" | bc -l; }
+printf '8,000 / 2,000:        empty %.2f (%.2f), full %.2f (%.2f)\n' \
+  "$(ratio "$e8" "$e2")" "$(ratio "$ce8" "$ce2")" "$(ratio "$f8" "$f2")" "$(ratio "$cf8" "$cf2")"
+printf '60,000 files / empty: 2,000 %.2f (%.2f), 8,000 %.2f (%.2f)\n' \
+  "$(ratio "$f2" "$e2")" "$(ratio "$cf2" "$ce2")" "$(ratio "$f8" "$e8")" "$(ratio "$cf8" "$ce8")"
