@@ -81,6 +81,7 @@ int run_select(const CommandLine& cl, const RecordContext& context, std::ostream
   options.parameters = &cl.settings.params;
   options.statistics = cl.settings.statistics;
   options.log_name = cl.log;
+  options.capacities = selection::Capacities::whole();
   bool selected = false;
   options.finished = [&](console::Console& c, selection::RunFacts& facts) {
     // Nothing selected from nothing is no success for a script.

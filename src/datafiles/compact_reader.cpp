@@ -110,6 +110,7 @@ bool take_free(std::string_view text, ValueBuffer& values, int& got, int wanted)
     // Repeat counts and slashes are not numbers of this layout.
     if (token.find_first_of("*/") != std::string_view::npos) return false;
     if (console::read_free_real(token, v) != console::FreeRead::Value) return false;
+    values.make_room(got + 1);
     values[++got] = v;
   }
   return true;
@@ -148,7 +149,7 @@ bool compact_series(console::Diagnostics& diag, console::LineSource& file, std::
     no_series(rec);
     return true;
   }
-  if (*length > kMaxValues) over_capacity(rec);
+  if (*length > values.limit()) over_capacity(rec, values);
 
   const int n = *length;
   int got = 0;
@@ -160,6 +161,7 @@ bool compact_series(console::Diagnostics& diag, console::LineSource& file, std::
         diag.line(kEofUnexpected);
         break;
       }
+      values.make_room(std::min(n, got + fmt->count));
       for (int k = 0; k < fmt->count && got < n; ++k) {
         const int c0 = 1 + k * fmt->width;
         const std::string_view text = console::field(vline, c0, c0 + fmt->width - 1);
@@ -183,6 +185,7 @@ bool compact_series(console::Diagnostics& diag, console::LineSource& file, std::
   // The scale belongs to every value read, even when the series was cut short.
   const Scale scaled(*e);
   for (int i = 1; i <= got; ++i) values[i] = scaled(values[i]);
+  values.make_room(n);
   for (int i = got + 1; i <= n; ++i) values[i] = 0.0f;
   return true;
 }
@@ -198,7 +201,7 @@ bool free_series(console::Diagnostics& diag, console::LineSource& file, const st
   if (*length <= 0) return false;
   rec.first_year = *year;
   rec.length = *length;
-  if (*length > kMaxValues) over_capacity(rec);
+  if (*length > values.limit()) over_capacity(rec, values);
 
   const int n = *length;
   int got = 0;
@@ -214,6 +217,7 @@ bool free_series(console::Diagnostics& diag, console::LineSource& file, const st
       break;
     }
   }
+  values.make_room(n);
   for (int i = got + 1; i <= n; ++i) values[i] = 0.0f;
   return true;
 }

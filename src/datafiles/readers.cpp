@@ -17,7 +17,6 @@ using console::cols;
 using console::read_int;
 using console::read_real;
 using reading::no_series;
-using reading::over_capacity;
 using reading::years_left;
 
 namespace {
@@ -61,7 +60,7 @@ void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
   IndexLine d;
 
   auto append = [&](float v) {
-    if (rec.length >= kMaxValues) over_capacity(rec);
+    reading::room_for(rec.length + 1, rec, values);
     values[++rec.length] = v;
   };
 

@@ -29,9 +29,23 @@ inline void no_series(SeriesRecord& rec) {
   rec.first_year = 0;
 }
 
-[[noreturn]] inline void over_capacity(const SeriesRecord& rec) {
-  throw console::Stop{" >> Series " + console::trimmed(rec.id) + " has more than " + std::to_string(kMaxValues) +
-                      " values, the capacity of the program"};
+// What the dialogue adds to a message about a file beyond its capacities.
+inline constexpr const char* kTakeItWhole = "; velmar select takes the file whole";
+
+// A series beyond the value buffer's limit: the run stops. The dialogue
+// adds kTakeItWhole to the message.
+struct OverCapacity : console::Stop {
+  using Stop::Stop;
+};
+
+[[noreturn]] inline void over_capacity(const SeriesRecord& rec, const ValueBuffer& values) {
+  throw OverCapacity{" >> Series " + console::trimmed(rec.id) + " has more than " + std::to_string(values.limit()) +
+                     " values, the capacity of the program"};
+}
+
+// Room for value n of rec, or the stop at the capacity.
+inline void room_for(int n, const SeriesRecord& rec, ValueBuffer& values) {
+  if (!values.make_room(n)) over_capacity(rec, values);
 }
 
 // Years left in the decade of year: decades run ..0 to ..9, or ...-10 to ...-1.

@@ -24,7 +24,7 @@ double scaled(double value, int p) {
 bool WRTCMP(std::string_view id, std::int32_t length, const ValueBuffer& values, std::int32_t first_year,
             console::RecordSink& file) {
   if (length <= 0) return true;
-  if (length > kMaxValues) return false;
+  if (length > values.size()) return false;
   const int n = length;
 
   // Bound B (room for a minus sign: -10 x value) and the first largest magnitude.

@@ -1,5 +1,6 @@
 #include "format/layout.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -92,6 +93,8 @@ class Writer {
           v = *p;
         else if (auto* d = std::get_if<double>(&item))
           v = static_cast<long long>(std::round(*d));
+        else if (auto* w = std::get_if<Wide>(&item))
+          return format_int(w->value, std::max(n.width, w->width), n.extra);
         else
           return stars(n.width);
         return format_int(v, n.width, n.extra);
@@ -102,6 +105,8 @@ class Writer {
           v = *d;
         else if (auto* p = std::get_if<long long>(&item))
           v = static_cast<double>(*p);
+        else if (auto* w = std::get_if<Wide>(&item))
+          v = static_cast<double>(w->value);
         else
           return stars(n.width);
         return format_fixed(v, n.width, n.extra);
@@ -112,6 +117,8 @@ class Writer {
           s = *t;
         else if (auto* p = std::get_if<long long>(&item))
           s = std::to_string(*p);
+        else if (auto* w = std::get_if<Wide>(&item))
+          s = std::to_string(w->value);
         else
           s = std::to_string(std::get<double>(item));
         if (n.width < 0) return s;

@@ -17,7 +17,15 @@
 
 namespace velmar::console {
 
-using Item = std::variant<long long, double, std::string>;
+// An integer whose I field is at least width columns wide: a figure of a run
+// beyond the specified capacities widens its field rather than fill it with
+// asterisks or join the figure before it.
+struct Wide {
+  long long value = 0;
+  int width = 0;
+};
+
+using Item = std::variant<long long, double, std::string, Wide>;
 
 struct Records {
   std::vector<std::string> lines;
@@ -30,6 +38,8 @@ template <class T>
 Item to_item(const T& value) {
   if constexpr (std::is_same_v<T, char>) {
     return std::string(1, value);
+  } else if constexpr (std::is_same_v<T, Wide>) {
+    return value;
   } else if constexpr (std::is_integral_v<T>) {
     return static_cast<long long>(value);
   } else if constexpr (std::is_floating_point_v<T>) {

@@ -69,6 +69,9 @@ struct RunOptions {
   std::function<void(console::Console&, RunFacts&)> finished;
   // Figures computed from the series.
   StatisticsOptions statistics;
+  // The dialogue's specified capacities, or Capacities::whole() for a run
+  // that takes its file whole.
+  Capacities capacities;
 };
 
 // Runs the program; every end is thrown: a Stop for the ends the run comes

@@ -81,6 +81,7 @@ bool under_target(const YearTable& years, int p, int target) {
 
 // The depth column as values, for the year table of the log.
 void depth_values(YearSpan span, const DepthColumn& depth, datafiles::ValueBuffer& values) {
+  values.make_room(span.years());
   for (int p = 1; p <= span.years(); ++p) values[p] = static_cast<float>(depth[p]);
 }
 
@@ -129,6 +130,7 @@ SelectionOutcome SELDEP(const CopyFiles& files, console::RecordSink& log, YearSp
                         const Parameters& params, YearTable& years, SeriesTable& rows, datafiles::ValueBuffer& values) {
   SelectionOutcome outcome;
   SelectionStatus status('_');
+  status.grow(ns);
   DEPCNT(span, ns, years.depth, status, rows, 'A');
   outcome.collection = years.depth;
 
@@ -147,7 +149,8 @@ SelectionOutcome SELDEP(const CopyFiles& files, console::RecordSink& log, YearSp
                  "'Selection status of each series  Key:  L  Selected for length', /, "
                  "39X, 'N  Selected for sample depth', /, 39X, 'X  Omitted', /, "
                  "' Seq  Ident    Start / End Years  Status'",
-                 c.iterations, c.by_length, c.by_depth, c.by_length + c.by_depth);
+                 console::Wide{c.iterations, spaced(4, c.iterations)}, c.by_length, c.by_depth,
+                 c.by_length + c.by_depth);
 
   bool any_omitted = false;
   for (int i = 1; i <= ns; ++i) any_omitted = any_omitted || status[i] == 'X';
