@@ -57,8 +57,8 @@ void copy_pass(const CopyFiles& files, console::RecordSink& log, int ns, const S
       console::write(files.screen, "'+', I5", written);
       word = "INCLUDED";
     }
-    console::write(log, "I4, 2X, A, 3I6, 2(4X, A)", console::Wide{i, seq}, row_id, rec.first_year, rec.last_year(), rec.length, status[i],
-                   std::string(word));
+    console::write(log, "I4, 2X, A, 3I6, 2(4X, A)", console::Wide{i, seq}, row_id, rec.first_year, rec.last_year(),
+                   rec.length, status[i], std::string(word));
   }
 }
 

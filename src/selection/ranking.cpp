@@ -103,7 +103,8 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
   }
   if (include <= 0) include = longest + 1;
   if (longest >= include)
-    console::write(log, "/, 'Series of length', I5, ' or more are included'", console::Wide{include, spaced(5, include)});
+    console::write(log, "/, 'Series of length', I5, ' or more are included'",
+                   console::Wide{include, spaced(5, include)});
   else
     console::write(log, "/, '(No long series are automatically included)'");
 

@@ -114,7 +114,8 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
     console::write(con.screen,
                    "' >> ', A, ' more MERIDAX series beyond the', I4, ' series of the program were skipped'",
                    beyond_rows.more(), most);
-  if (beyond_rows.seen > 0 && most == kMaxSeries) console::write(con.screen, "' >> velmar select takes the file whole'");
+  if (beyond_rows.seen > 0 && most == kMaxSeries)
+    console::write(con.screen, "' >> velmar select takes the file whole'");
   if (unreadable_rows.any_more())
     console::write(con.screen, "' >> ', A, ' more MERIDAX rows that could not be read were skipped'",
                    unreadable_rows.more());
