@@ -1,9 +1,17 @@
 #include "datafiles/compact_reader.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <array>
+#include <memory>
 #include <cmath>
 #include <optional>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "datafiles/reading.hpp"
 #include "files/stop.hpp"
@@ -26,36 +34,115 @@ constexpr std::string_view kEofUnexpected = ">> Sbr DATR:  EOF unexpected";
 constexpr std::string_view kReadError = ">> Sbr DATR:  Read error";
 
 // value x 10^e, formed in double; zero stays zero whatever the exponent.
-// The power is formed once for a series.
+// The power is formed once for a series, and the whole numbers below
+// kTabled once for each exponent, as the same arithmetic gives them.
 class Scale {
  public:
+  static constexpr int kTabled = 10000;
   explicit Scale(int e) : up_(e >= 0) {
     for (int i = 0; i < std::abs(e) && std::isfinite(p_); ++i) p_ *= 10.0;
+    if (e >= -kExponents && e <= kExponents) table_ = table_for(e);
   }
   float operator()(float value) const {
     if (value == 0.0f) return 0.0f;
     return static_cast<float>(up_ ? static_cast<double>(value) * p_ : static_cast<double>(value) / p_);
   }
+  // A whole number read from the digits of a field, scaled.
+  float whole(int digits) const {
+    return table_ && digits < kTabled ? (*table_)[static_cast<std::size_t>(digits)]
+                                      : (*this)(static_cast<float>(digits));
+  }
 
  private:
+  using Table = std::array<float, kTabled>;
+  static constexpr int kExponents = 9;
+  const Table* table_for(int e) const {
+    static std::array<std::unique_ptr<Table>, 2 * kExponents + 1> tables;
+    auto& t = tables[static_cast<std::size_t>(e + kExponents)];
+    if (!t) {
+      t = std::make_unique<Table>();
+      for (int d = 0; d < kTabled; ++d) (*t)[static_cast<std::size_t>(d)] = (*this)(static_cast<float>(d));
+    }
+    return t.get();
+  }
   bool up_;
   double p_ = 1.0;
+  const Table* table_ = nullptr;
 };
 
-// The common field of whole numbers, blanks then at most 7 digits: its
-// value, which the general field reader gives exactly.
-bool small_whole(std::string_view text, float& value) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i == text.size() || text.size() - i > 7) return false;
-  int digits = 0;
-  for (; i < text.size(); ++i) {
-    const unsigned d = static_cast<unsigned>(text[i]) - '0';
-    if (d > 9) return false;
-    digits = digits * 10 + static_cast<int>(d);
+// One bit per byte of a value line (at most kLineWidth bytes): blanks, and
+// digits, bytes 0-63 in the first word and the rest in the second.
+struct ByteKinds {
+  std::uint64_t blanks[2] = {0, 0}, digits[2] = {0, 0};
+  // The w bits of byte from on.
+  static std::uint64_t bits(const std::uint64_t (&kind)[2], unsigned from, unsigned w) {
+    const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
+    if (from >= 64) return (kind[1] >> (from - 64)) & mask;
+    if (from + w <= 64) return (kind[0] >> from) & mask;
+    return ((kind[0] >> from) | (kind[1] << (64 - from))) & mask;
   }
-  value = static_cast<float>(digits);
-  return true;
+};
+
+ByteKinds byte_kinds(std::string_view line) {
+  ByteKinds kinds;
+  static_assert(kLineWidth % 16 == 0 && kLineWidth <= 128);
+#if defined(__SSE2__)
+  alignas(16) char bytes[kLineWidth];
+  std::memset(bytes, 0, sizeof bytes);
+  std::memcpy(bytes, line.data(), std::min<std::size_t>(line.size(), kLineWidth));
+  for (int i = 0; i < kLineWidth; i += 16) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const int word = i / 64, at = i % 64;
+    kinds.blanks[word] |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank))) << at;
+    kinds.digits[word] |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(digit))) << at;
+  }
+#else
+  const std::size_t n = std::min<std::size_t>(line.size(), kLineWidth);
+  for (std::size_t i = 0; i < n; ++i) {
+    kinds.blanks[i / 64] |= static_cast<std::uint64_t>(line[i] == ' ') << (i % 64);
+    kinds.digits[i / 64] |= static_cast<std::uint64_t>(line[i] >= '0' && line[i] <= '9') << (i % 64);
+  }
+#endif
+  return kinds;
+}
+
+// The common fields of a value line, whole numbers of blanks then at most 7
+// digits, straight from the bytes: fields 1, 2, ... while they are whole
+// inside the line and of that form, at most count of them, scaled into to.
+// Their number; the general field reader takes the line from there. (Seven
+// digits convert to float exactly, as the general reader gives them.)
+template <int W>
+int plain_fields(std::string_view line, int count, const Scale& scaled, float* to) {
+  const int whole = std::min(count, static_cast<int>(line.size()) / W);
+  const ByteKinds kinds = byte_kinds(line);
+  constexpr std::uint64_t kField = (std::uint64_t{1} << W) - 1;
+  const char* p = line.data();
+  for (int k = 0; k < whole; ++k, p += W) {
+    const unsigned from = static_cast<unsigned>(k * W);
+    const std::uint64_t b = ByteKinds::bits(kinds.blanks, from, W), d = ByteKinds::bits(kinds.digits, from, W);
+    // Blanks, then at least one digit, and no blank after a digit.
+    if ((b | d) != kField || d == 0 || ((d << 1) & b) != 0) return k;
+    int digits = 0;
+    for (int i = 0; i < W; ++i) digits = digits * 10 + (p[i] & 0x0F);  // a blank is 0x20: 0
+    to[k] = scaled.whole(digits);
+  }
+  return whole;
+}
+
+int plain_fields(std::string_view line, int width, int count, const Scale& scaled, float* to) {
+  switch (width) {
+    case 1: return plain_fields<1>(line, count, scaled, to);
+    case 2: return plain_fields<2>(line, count, scaled, to);
+    case 3: return plain_fields<3>(line, count, scaled, to);
+    case 4: return plain_fields<4>(line, count, scaled, to);
+    case 5: return plain_fields<5>(line, count, scaled, to);
+    case 6: return plain_fields<6>(line, count, scaled, to);
+    case 7: return plain_fields<7>(line, count, scaled, to);
+    default: return 0;
+  }
 }
 
 // "(" count "F" width [".d"] ")", blanks ignored; the count may be left out.
@@ -153,6 +240,8 @@ bool compact_series(console::Diagnostics& diag, console::LineSource& file, std::
 
   const int n = *length;
   int got = 0;
+  // The scale belongs to every value read, even when the series is cut short.
+  const Scale scaled(*e);
   if (const auto fmt = parse_format(cols(line, L - 8, L - 1))) {
     std::string vline;
     bool failed = false;
@@ -161,30 +250,24 @@ bool compact_series(console::Diagnostics& diag, console::LineSource& file, std::
         diag.line(kEofUnexpected);
         break;
       }
-      values.make_room(std::min(n, got + fmt->count));
-      for (int k = 0; k < fmt->count && got < n; ++k) {
+      const int here = std::min(fmt->count, n - got);
+      values.make_room(got + here);
+      int k = fmt->decimals == 0 ? plain_fields(vline, fmt->width, here, scaled, values.data() + got) : 0;
+      got += k;
+      for (; k < here; ++k) {
         const int c0 = 1 + k * fmt->width;
-        const std::string_view text = console::field(vline, c0, c0 + fmt->width - 1);
-        float whole = 0.0f;
-        if (fmt->decimals == 0 && small_whole(text, whole)) {
-          values[++got] = whole;
-          continue;
-        }
-        const auto v = read_real(text, fmt->decimals);
+        const auto v = read_real(console::field(vline, c0, c0 + fmt->width - 1), fmt->decimals);
         if (!v) {
           diag.line(kReadError);
           failed = true;
           break;
         }
-        values[++got] = *v;
+        values[++got] = scaled(*v);
       }
     }
   } else {
     diag.line(kReadError);
   }
-  // The scale belongs to every value read, even when the series was cut short.
-  const Scale scaled(*e);
-  for (int i = 1; i <= got; ++i) values[i] = scaled(values[i]);
   values.make_room(n);
   for (int i = got + 1; i <= n; ++i) values[i] = 0.0f;
   return true;
