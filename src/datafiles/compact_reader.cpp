@@ -1,17 +1,13 @@
 #include "datafiles/compact_reader.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <array>
 #include <memory>
-#include <cmath>
 #include <optional>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "datafiles/reading.hpp"
 #include "files/stop.hpp"
@@ -70,45 +66,6 @@ class Scale {
   const Table* table_ = nullptr;
 };
 
-// One bit per byte of a value line (at most kLineWidth bytes): blanks, and
-// digits, bytes 0-63 in the first word and the rest in the second.
-struct ByteKinds {
-  std::uint64_t blanks[2] = {0, 0}, digits[2] = {0, 0};
-  // The w bits of byte from on.
-  static std::uint64_t bits(const std::uint64_t (&kind)[2], unsigned from, unsigned w) {
-    const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
-    if (from >= 64) return (kind[1] >> (from - 64)) & mask;
-    if (from + w <= 64) return (kind[0] >> from) & mask;
-    return ((kind[0] >> from) | (kind[1] << (64 - from))) & mask;
-  }
-};
-
-ByteKinds byte_kinds(std::string_view line) {
-  ByteKinds kinds;
-  static_assert(kLineWidth % 16 == 0 && kLineWidth <= 128);
-#if defined(__SSE2__)
-  alignas(16) char bytes[kLineWidth];
-  std::memset(bytes, 0, sizeof bytes);
-  std::memcpy(bytes, line.data(), std::min<std::size_t>(line.size(), kLineWidth));
-  for (int i = 0; i < kLineWidth; i += 16) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
-    const __m128i digit =
-        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-    const int word = i / 64, at = i % 64;
-    kinds.blanks[word] |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank))) << at;
-    kinds.digits[word] |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(digit))) << at;
-  }
-#else
-  const std::size_t n = std::min<std::size_t>(line.size(), kLineWidth);
-  for (std::size_t i = 0; i < n; ++i) {
-    kinds.blanks[i / 64] |= static_cast<std::uint64_t>(line[i] == ' ') << (i % 64);
-    kinds.digits[i / 64] |= static_cast<std::uint64_t>(line[i] >= '0' && line[i] <= '9') << (i % 64);
-  }
-#endif
-  return kinds;
-}
-
 // The common fields of a value line, whole numbers of blanks then at most 7
 // digits, straight from the bytes: fields 1, 2, ... while they are whole
 // inside the line and of that form, at most count of them, scaled into to.
@@ -117,17 +74,11 @@ ByteKinds byte_kinds(std::string_view line) {
 template <int W>
 int plain_fields(std::string_view line, int count, const Scale& scaled, float* to) {
   const int whole = std::min(count, static_cast<int>(line.size()) / W);
-  const ByteKinds kinds = byte_kinds(line);
-  constexpr std::uint64_t kField = (std::uint64_t{1} << W) - 1;
+  const reading::ByteKinds kinds = reading::byte_kinds(line);
   const char* p = line.data();
   for (int k = 0; k < whole; ++k, p += W) {
-    const unsigned from = static_cast<unsigned>(k * W);
-    const std::uint64_t b = ByteKinds::bits(kinds.blanks, from, W), d = ByteKinds::bits(kinds.digits, from, W);
-    // Blanks, then at least one digit, and no blank after a digit.
-    if ((b | d) != kField || d == 0 || ((d << 1) & b) != 0) return k;
-    int digits = 0;
-    for (int i = 0; i < W; ++i) digits = digits * 10 + (p[i] & 0x0F);  // a blank is 0x20: 0
-    to[k] = scaled.whole(digits);
+    if (!kinds.whole_number(static_cast<unsigned>(k * W), W)) return k;
+    to[k] = scaled.whole(reading::digits_of<W>(p));
   }
   return whole;
 }

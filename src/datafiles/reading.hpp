@@ -1,6 +1,14 @@
 // Pieces the series readers share.
 #pragma once
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "datafiles/series.hpp"
 #include "files/stop.hpp"
@@ -11,6 +19,61 @@ namespace velmar::datafiles::reading {
 // Text lines TRRW passes over before a series, and what it says past them.
 inline constexpr int kMaxTextLines = 20;
 inline std::string too_much_text() { return ">> Sbr TRRW: Text over " + std::to_string(kMaxTextLines) + " lines"; }
+
+// One bit per byte of a line of a series file (at most kLineWidth bytes):
+// blanks, and digits, bytes 0-63 in the first word and the rest in the
+// second. Fields are checked many at a time from these, not byte by byte.
+struct ByteKinds {
+  std::uint64_t blanks[2] = {0, 0}, digits[2] = {0, 0};
+  // The w bits of byte from on.
+  static std::uint64_t bits(const std::uint64_t (&kind)[2], unsigned from, unsigned w) {
+    const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
+    if (from >= 64) return (kind[1] >> (from - 64)) & mask;
+    if (from + w <= 64) return (kind[0] >> from) & mask;
+    return ((kind[0] >> from) | (kind[1] << (64 - from))) & mask;
+  }
+  // Bytes from..from+w-1 (from 0) are blanks then digits: at least one
+  // digit, unless an all-blank field may be.
+  bool whole_number(unsigned from, unsigned w, bool may_be_blank = false) const {
+    const std::uint64_t all = (std::uint64_t{1} << w) - 1;
+    const std::uint64_t b = bits(blanks, from, w), d = bits(digits, from, w);
+    return (b | d) == all && (d != 0 || may_be_blank) && ((d << 1) & b) == 0;
+  }
+};
+
+// The digits of a field that whole_number accepted (a blank is 0x20: 0).
+template <int W>
+int digits_of(const char* p) {
+  int v = 0;
+  for (int i = 0; i < W; ++i) v = v * 10 + (p[i] & 0x0F);
+  return v;
+}
+
+inline ByteKinds byte_kinds(std::string_view line) {
+  ByteKinds kinds;
+  static_assert(kLineWidth % 16 == 0 && kLineWidth <= 128);
+#if defined(__SSE2__)
+  alignas(16) char bytes[kLineWidth];
+  std::memset(bytes, 0, sizeof bytes);
+  std::memcpy(bytes, line.data(), std::min<std::size_t>(line.size(), kLineWidth));
+  for (int i = 0; i < kLineWidth; i += 16) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const int word = i / 64, at = i % 64;
+    kinds.blanks[word] |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank))) << at;
+    kinds.digits[word] |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(digit))) << at;
+  }
+#else
+  const std::size_t n = std::min<std::size_t>(line.size(), kLineWidth);
+  for (std::size_t i = 0; i < n; ++i) {
+    kinds.blanks[i / 64] |= static_cast<std::uint64_t>(line[i] == ' ') << (i % 64);
+    kinds.digits[i / 64] |= static_cast<std::uint64_t>(line[i] >= '0' && line[i] <= '9') << (i % 64);
+  }
+#endif
+  return kinds;
+}
 
 // A line too short to be a data line, or a 14-column line that is not an
 // index end marker: the decade readers pass it over without a word. L is
