@@ -1,6 +1,7 @@
 #include "format/layout.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -70,7 +71,13 @@ class Writer {
   std::size_t taken() const { return next_; }
   void out_of_items(bool, bool) {}
   void reverting(bool) {}
-  void item(const Node& n) { put(convert(n, items_[next_++])); }
+  void item(const Node& n) {
+    const Item& it = items_[next_++];
+    // The common item, a plain integer, is written in place.
+    if (n.kind == Kind::Int && n.extra < 0 && n.width >= 0)
+      if (auto* v = std::get_if<long long>(&it)) return put_int(*v, n.width);
+    put(convert(n, it));
+  }
 
  private:
   std::span<const Item> items_;
@@ -78,6 +85,22 @@ class Writer {
   Records out_;
   std::string record_;
   std::size_t pos_ = 0;
+
+  // format_int(v, width) without building a string.
+  void put_int(long long v, int width) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    const std::size_t len = static_cast<std::size_t>(end - digits), w = static_cast<std::size_t>(width);
+    if (record_.size() < pos_ + w) record_.resize(pos_ + w, ' ');
+    char* to = record_.data() + pos_;
+    if (len > w) {
+      std::fill(to, to + w, '*');
+    } else {
+      std::fill(to, to + (w - len), ' ');
+      std::copy(digits, end, to + (w - len));
+    }
+    pos_ += w;
+  }
 
   void put(std::string_view s) {
     if (record_.size() < pos_ + s.size()) record_.resize(pos_ + s.size(), ' ');
