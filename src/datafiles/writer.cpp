@@ -48,8 +48,10 @@ bool WRTCMP(std::string_view id, std::int32_t length, const ValueBuffer& values,
   for (int p = 16; p >= -16 && !found; --p) {
     if (!(scaled(bound, p) < 999999.5)) continue;
     found = true;
+    const double t = scaled(1.0, std::abs(p));  // formed once for the series
     for (int i = 1; i <= n; ++i) {
-      const long long x = static_cast<long long>(std::round(scaled(values[i], p)));
+      const double v = values[i];
+      const long long x = static_cast<long long>(std::round(p >= 0 ? v * t : v / t));
       ints[static_cast<std::size_t>(i - 1)] = x;
       if (x > 999999 || x < -99999) {
         found = false;

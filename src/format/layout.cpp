@@ -45,6 +45,7 @@ class Writer {
   explicit Writer(std::span<const Item> items) : items_(items) {}
 
   Records run(const Parsed& p) {
+    if (integer_columns(p)) return std::move(out_);
     layout_rules::Walk<Writer>(*this).run(p);
     out_.lines.push_back(std::move(record_));
     return std::move(out_);
@@ -85,6 +86,25 @@ class Writer {
   Records out_;
   std::string record_;
   std::size_t pos_ = 0;
+
+  // A list of plain integers in a layout of one group of one integer
+  // field, "(nIw)", as the walk writes it, at once: n to a record.
+  bool integer_columns(const Parsed& p) {
+    if (p.list.size() != 1 || p.list[0].kind != Kind::Group || p.list[0].children.size() != 1) return false;
+    const Node& f = p.list[0].children[0];
+    if (f.kind != Kind::Int || f.extra >= 0 || f.width < 0 || f.children.size() != 0) return false;
+    for (const Item& it : items_)
+      if (!std::holds_alternative<long long>(it)) return false;
+    const std::size_t per_record = static_cast<std::size_t>(p.list[0].repeat) * static_cast<std::size_t>(f.repeat);
+    if (per_record == 0) return false;
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      if (k > 0 && k % per_record == 0) end_record();
+      put_int(std::get<long long>(items_[k]), f.width);
+    }
+    next_ = items_.size();
+    out_.lines.push_back(std::move(record_));
+    return true;
+  }
 
   // format_int(v, width) without building a string.
   void put_int(long long v, int width) {
