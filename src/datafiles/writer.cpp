@@ -61,18 +61,18 @@ bool WRTCMP(std::string_view id, std::int32_t length, const ValueBuffer& values,
   }
   if (!found) return false;
 
-  // Trailing zeros that every integer shares.
+  // Trailing zeros that every integer shares, up to six (a zero has any
+  // number): each integer is divided by ten only while the others allow.
+  int shared = 6;
+  for (long long x : ints)
+    for (int t = 0; t < shared; ++t, x /= 10)
+      if (x % 10 != 0) {
+        shared = t;
+        break;
+      }
   long long d = 1;
-  int w = 1;
-  for (int j = 1; j <= 6; ++j) {
-    d *= 10;
-    const bool shared = std::all_of(ints.begin(), ints.end(), [d](long long x) { return x % d == 0; });
-    if (!shared) {
-      d /= 10;
-      w = 7 - j;
-      break;
-    }
-  }
+  for (int j = 0; j < shared; ++j) d *= 10;
+  const int w = shared < 6 ? 6 - shared : 1;
   if (d >= 10)
     for (long long& x : ints) x /= d;
 

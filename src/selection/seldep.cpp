@@ -88,9 +88,19 @@ void depth_values(YearSpan span, const DepthColumn& depth, datafiles::ValueBuffe
 }  // namespace
 
 void DEPCNT(YearSpan span, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows, char mode) {
-  for (int p = 1; p <= span.years(); ++p) depth[p] = 0;
-  for (int i = 1; i <= ns; ++i)
-    if (status[i] != 'X') add_row(depth, rows[i], span);
+  // Each row counts where it starts and stops counting after its end; the
+  // running sum of those is the depth, whatever the rows' lengths.
+  const int n = span.years();
+  std::vector<int> change(static_cast<std::size_t>(std::max(n, 0)) + 2, 0);
+  for (int i = 1; i <= ns; ++i) {
+    int from = 0, to = 0;
+    if (status[i] != 'X' && positions(rows[i], span, from, to)) {
+      ++change[static_cast<std::size_t>(from)];
+      --change[static_cast<std::size_t>(to) + 1];
+    }
+  }
+  int running = 0;
+  for (int p = 1; p <= n; ++p) depth[p] = running += change[static_cast<std::size_t>(p)];
   if (mode == 'A')
     for (int i = 1; i <= ns; ++i) status[i] = 'X';
 }
