@@ -86,10 +86,7 @@ bool WRTCMP(std::string_view id, std::int32_t length, const ValueBuffer& values,
   const std::string name = console::trimmed(id.substr(0, std::min<std::size_t>(id.size(), 40)));
   console::write(file, "I8,'=N',I8,'=I ',A,T69,I3,A8,'~'", n, first_year, name, e, value_format);
 
-  std::vector<console::Item> list;
-  list.reserve(ints.size());
-  for (long long x : ints) list.emplace_back(x);
-  console::write_list(file, console::columns_of_integers(per_line, w), list);
+  file.put(console::integer_records(per_line, w, ints));
   return true;
 }
 

@@ -32,6 +32,21 @@ const Parsed& parsed(std::string_view layout) {
   return *it->second;
 }
 
+// format_int(v, width) into record at pos, without building a string.
+void put_integer(std::string& record, std::size_t pos, long long v, int width) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  const std::size_t len = static_cast<std::size_t>(end - digits), w = static_cast<std::size_t>(width);
+  if (record.size() < pos + w) record.resize(pos + w, ' ');
+  char* to = record.data() + pos;
+  if (len > w) {
+    std::fill(to, to + w, '*');
+  } else {
+    std::fill(to, to + (w - len), ' ');
+    std::copy(digits, end, to + (w - len));
+  }
+}
+
 std::string stars(int width) { return std::string(static_cast<std::size_t>(width), '*'); }
 
 std::string right(std::string s, int width) {
@@ -106,20 +121,9 @@ class Writer {
     return true;
   }
 
-  // format_int(v, width) without building a string.
   void put_int(long long v, int width) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    const std::size_t len = static_cast<std::size_t>(end - digits), w = static_cast<std::size_t>(width);
-    if (record_.size() < pos_ + w) record_.resize(pos_ + w, ' ');
-    char* to = record_.data() + pos_;
-    if (len > w) {
-      std::fill(to, to + w, '*');
-    } else {
-      std::fill(to, to + (w - len), ' ');
-      std::copy(digits, end, to + (w - len));
-    }
-    pos_ += w;
+    put_integer(record_, pos_, v, width);
+    pos_ += static_cast<std::size_t>(width);
   }
 
   void put(std::string_view s) {
@@ -177,6 +181,20 @@ class Writer {
 
 BuiltLayout columns_of_integers(int per_record, int width) {
   return BuiltLayout("(" + std::to_string(per_record) + "I" + std::to_string(width) + ")");
+}
+
+Records integer_records(int per_record, int width, std::span<const long long> values) {
+  Records out;
+  const std::size_t n = static_cast<std::size_t>(std::max(per_record, 1)), w = static_cast<std::size_t>(width);
+  out.lines.reserve((values.size() + n - 1) / n + 1);
+  for (std::size_t k = 0; k < values.size() || k == 0; k += n) {
+    std::string record;
+    const std::size_t here = std::min(n, values.size() - k);
+    record.reserve(here * w);
+    for (std::size_t i = 0; i < here; ++i) put_integer(record, i * w, values[k + i], width);
+    out.lines.push_back(std::move(record));
+  }
+  return out;
 }
 
 Records on_screen(Records log_records) {

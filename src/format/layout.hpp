@@ -75,6 +75,9 @@ class BuiltLayout {
 
 // "(nIw)": integers of width w, n to a record, as many records as needed.
 BuiltLayout columns_of_integers(int per_record, int width);
+// The records columns_of_integers(per_record, width) gives these values, built
+// at once (the new file's value lines).
+Records integer_records(int per_record, int width, std::span<const long long> values);
 
 // A layout literal checked when the program is compiled: a malformed one,
 // or one whose items do not fit the values given with it (text for I or
