@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -350,7 +351,8 @@ class Batch {
 
 std::string output_stem(const std::string& file) {
   std::string name = fs::path(file).filename().string();
-  if (name == "." || name == "..") return "";
+  // Outputs never hidden: ".rwl" gives rwl.cmp, not .rwl.cmp.
+  name.erase(0, std::min(name.find_first_not_of('.'), name.size()));
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   return name;
@@ -373,16 +375,25 @@ void take_record(const std::string& json, BatchRow& row) {
   for (std::size_t at = json.find("\"kind\": "); at != std::string::npos; at = json.find("\"kind\": ", at + 1))
     ++warnings;
   row.warnings = std::to_string(warnings);
+  row.log = field(json, "log");
+  row.record = field(json, "record");
+  row.target = field(object(json, "parameters"), "target");
+  const std::string_view statistics = object(json, "statistics");
+  row.rbar = field(statistics, "rbar");
+  row.eps_target = field(statistics, "target_eps");
+  const std::string reached = field(statistics, "eps_target_reached");
+  row.eps_reached = reached == "true" ? "TRUE" : reached == "false" ? "FALSE" : "";
 }
 
 std::string summary_csv(const std::vector<BatchRow>& rows) {
   std::string out =
       "file,status,exit,message,layout,series,rings,first,last,selected,selected_rings,"
-      "years_below_target_before,years_below_target_after,warnings\n";
+      "years_below_target_before,years_below_target_after,warnings,log,record,target,rbar,eps_target,eps_reached\n";
   for (const BatchRow& r : rows) {
-    const std::string* fields[] = {&r.file,           &r.status,       &r.exit,        &r.message, &r.layout,
-                                   &r.series,         &r.rings,        &r.first,       &r.last,    &r.selected,
-                                   &r.selected_rings, &r.below_before, &r.below_after, &r.warnings};
+    const std::string* fields[] = {&r.file,           &r.status,       &r.exit,        &r.message,    &r.layout,
+                                   &r.series,         &r.rings,        &r.first,       &r.last,       &r.selected,
+                                   &r.selected_rings, &r.below_before, &r.below_after, &r.warnings,   &r.log,
+                                   &r.record,         &r.target,       &r.rbar,        &r.eps_target, &r.eps_reached};
     bool first = true;
     for (const std::string* f : fields) {
       if (!first) out += ',';

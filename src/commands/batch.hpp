@@ -17,6 +17,9 @@ struct BatchRow {
   std::string exit;                // empty when no run ended
   std::string message;
   std::string layout, series, rings, first, last, selected, selected_rings, below_before, below_after, warnings;
+  // The run's own log and record, as written; the target depth used; and,
+  // with the statistics, r-bar, the EPS asked for and whether it was reached.
+  std::string log, record, target, rbar, eps_target, eps_reached;
 };
 
 // The header and the rows, RFC 4180 with LF line ends.

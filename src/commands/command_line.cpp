@@ -1,106 +1,264 @@
 #include "commands/command_line.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
 namespace velmar::commands {
 
-const char* const kHelpText =
-    "Usage: velmar [--statistics computed] [--target-eps E] [NAME...]\n"
-    "       velmar select DATAFILE -o NEWFILE [options]\n"
-    "       velmar batch FILE... --out-dir DIR [options] [--jobs N]\n"
-    "\n"
-    "Chooses, from a collection of tree-ring series, the subset that keeps the\n"
-    "sample depth as level as possible at a target depth, writes it to a new\n"
-    "file in the compact layout and records the run in a log file.\n"
-    "\n"
-    "Without a command the program asks for everything it needs at the\n"
-    "terminal; replies can also be piped in, one a line. A NAME is taken only\n"
-    "where the program asks \"File name missing or blank\": after N at the\n"
-    "overwrite question, when the name then given for the new file is empty.\n"
-    "--statistics and --target-eps work there too.\n"
-    "\n"
-    "  select     one run with no question asked\n"
-    "  batch      select on each FILE (- reads names from standard input, one a\n"
-    "             line); DIR gets STEM.cmp, STEM.LOG and its companions for each,\n"
-    "             and summary.csv\n"
-    "\n"
-    "Options of select and batch:\n"
-    "  -o, --output NEWFILE      the new file (select)\n"
-    "  --report FILE             the crossdating report (select)\n"
-    "  --layout compact|measurement|index\n"
-    "                            the data file's layout (default: the one its\n"
-    "                            first lines show)\n"
-    "  --target N                target sample depth, 1 or more (default 20)\n"
-    "  --length-weight W         weight of the length ranking (default 1.0)\n"
-    "  --correlation-weight W    weight of the correlation ranking (default 1.5)\n"
-    "  --sensitivity-weight W    weight of the sensitivity ranking (default 0.5)\n"
-    "                            (a weight of 0 leaves its ranking out)\n"
-    "  --include-length N        include every series of N years or more\n"
-    "  --exclude-length N        never add a series shorter than N years\n"
-    "  --overwrite               replace an existing new file\n"
-    "  --log NAME                the log's name (select; default: after NEWFILE)\n"
-    "  --quiet                   no screen output but errors\n"
-    "  --statistics computed     rank by correlation and mean sensitivity computed\n"
-    "                            from the series (where no report is given), and\n"
-    "                            add r-bar and EPS year by year to depth.csv\n"
-    "  --target-eps E            the smallest target whose EPS at the whole span's\n"
-    "                            r-bar reaches E (0 < E < 1); not with --target\n"
-    "  --out-dir DIR             where batch writes (batch)\n"
-    "  --jobs N                  runs at a time (batch; default: the cores)\n"
-    "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "Exit status: 0 success, 1 a run that failed, 2 a usage error, 128+N a\n"
-    "signal. See velmar(1).\n";
-
 namespace {
 
-[[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
-
-std::optional<long long> whole_number(std::string_view text) {
-  long long v = 0;
-  const char* end = text.data() + text.size();
-  auto [at, ec] = std::from_chars(text.data(), end, v);
-  if (text.empty() || ec != std::errc() || at != end) return std::nullopt;
-  return v;
-}
-
-std::optional<float> real_number(std::string_view text) {
-  float v = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (!text.empty() && text.front() == '+') ++begin;
-  auto [at, ec] = std::from_chars(begin, end, v, std::chars_format::general);
-  if (begin == end || ec != std::errc() || at != end || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-std::int32_t positive_int(const std::string& option, const std::string& text) {
-  const std::optional<long long> v = whole_number(text);
-  if (!v) usage(option + ": '" + text + "' is not a whole number");
-  if (*v < 1 || *v > std::numeric_limits<std::int32_t>::max())
-    usage(option + ": " + text + " is out of range (1 to 2147483647)");
-  return static_cast<std::int32_t>(*v);
-}
-
-float weight(const std::string& option, const std::string& text) {
-  const std::optional<float> v = real_number(text);
-  if (!v) usage(option + ": '" + text + "' is not a number");
-  return *v;
-}
+constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 char layout_code(const std::string& text) {
   if (text == "compact") return console::code::Compact;
   if (text == "measurement") return console::code::Measurement;
-  if (text == "index") return console::code::Index;
-  usage("--layout: '" + text + "' is not one of compact, measurement, index");
+  return console::code::Index;
+}
+
+// Adding an option is one row here and, where it needs one, a field in
+// CommandLine for its value.
+const OptionSpec kOptions[] = {
+    {.name = "--output",
+     .short_name = "-o",
+     .kind = ValueKind::Text,
+     .value_name = "NEWFILE",
+     .where = kSelect,
+     .help = "the new file",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.new_file = v.text; }},
+    {.name = "--report",
+     .kind = ValueKind::Text,
+     .value_name = "FILE",
+     .where = kSelect,
+     .help = "the crossdating report",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.report = v.text; }},
+    {.name = "--log",
+     .kind = ValueKind::Text,
+     .value_name = "NAME",
+     .where = kSelect,
+     .help = "the log's name (default: after NEWFILE)",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.log = v.text; }},
+    {.name = "--layout",
+     .kind = ValueKind::Choice,
+     .choices = "compact|measurement|index",
+     .handed_on = true,
+     .help = "the data file's layout (default: the one its\nfirst lines show)",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.layout = layout_code(v.text); }},
+    {.name = "--target",
+     .kind = ValueKind::Whole,
+     .value_name = "N",
+     .low = 1,
+     .high = kIntMax,
+     .handed_on = true,
+     .help = "target sample depth, 1 or more (default 20)",
+     .take =
+         [](CommandLine& cl, const OptionValue& v) {
+           cl.settings.params.target = static_cast<std::int32_t>(v.whole);
+           cl.settings.target_given = true;
+         }},
+    {.name = "--length-weight",
+     .kind = ValueKind::Real,
+     .value_name = "W",
+     .handed_on = true,
+     .help = "weight of the length ranking (default 1.0)",
+     .take = [](CommandLine& cl,
+                const OptionValue& v) { cl.settings.params.length_weight = static_cast<float>(v.real); }},
+    {.name = "--correlation-weight",
+     .kind = ValueKind::Real,
+     .value_name = "W",
+     .handed_on = true,
+     .help = "weight of the correlation ranking (default 1.5)",
+     .take = [](CommandLine& cl,
+                const OptionValue& v) { cl.settings.params.corr_weight = static_cast<float>(v.real); }},
+    {.name = "--sensitivity-weight",
+     .kind = ValueKind::Real,
+     .value_name = "W",
+     .handed_on = true,
+     .help = "weight of the sensitivity ranking (default 0.5)\n(a weight of 0 leaves its ranking out)",
+     .take = [](CommandLine& cl,
+                const OptionValue& v) { cl.settings.params.sens_weight = static_cast<float>(v.real); }},
+    {.name = "--include-length",
+     .kind = ValueKind::Whole,
+     .value_name = "N",
+     .low = 1,
+     .high = kIntMax,
+     .handed_on = true,
+     .help = "include every series of N years or more",
+     .take = [](CommandLine& cl,
+                const OptionValue& v) { cl.settings.params.include_length = static_cast<std::int32_t>(v.whole); }},
+    {.name = "--exclude-length",
+     .kind = ValueKind::Whole,
+     .value_name = "N",
+     .low = 1,
+     .high = kIntMax,
+     .handed_on = true,
+     .help = "never add a series shorter than N years",
+     .take = [](CommandLine& cl,
+                const OptionValue& v) { cl.settings.params.exclude_length = static_cast<std::int32_t>(v.whole); }},
+    {.name = "--overwrite",
+     .handed_on = true,
+     .help = "replace an existing new file",
+     .take = [](CommandLine& cl, const OptionValue&) { cl.settings.overwrite = true; }},
+    {.name = "--json",
+     .where = kSelect,
+     .help = "the run record on standard output, the screen on\nstandard error",
+     .take = [](CommandLine& cl, const OptionValue&) { cl.settings.json = true; }},
+    {.name = "--quiet",
+     .help = "no screen output but errors",
+     .take = [](CommandLine& cl, const OptionValue&) { cl.settings.quiet = true; }},
+    {.name = "--statistics",
+     .kind = ValueKind::Choice,
+     .choices = "computed",
+     .where = kEverywhere,
+     .handed_on = true,
+     .help = "rank by correlation and mean sensitivity computed\nfrom the series (where no report is given), "
+             "and\nadd r-bar and EPS year by year to depth.csv",
+     .take = [](CommandLine& cl, const OptionValue&) { cl.settings.statistics.computed = true; }},
+    {.name = "--target-eps",
+     .kind = ValueKind::Real,
+     .value_name = "E",
+     .low = 0,
+     .high = 1,
+     .ranged = true,
+     .open = true,
+     .where = kEverywhere,
+     .handed_on = true,
+     .help = "the smallest target whose EPS at the whole span's\nr-bar reaches E (0 < E < 1); not with --target",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.statistics.target_eps = v.real; }},
+    {.name = "--out-dir",
+     .kind = ValueKind::Text,
+     .value_name = "DIR",
+     .where = kBatch,
+     .help = "where batch writes",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.out_dir = v.text; }},
+    {.name = "--jobs",
+     .kind = ValueKind::Whole,
+     .value_name = "N",
+     .low = 1,
+     .high = kIntMax,
+     .where = kBatch,
+     .help = "runs at a time (default: the cores)",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.jobs = static_cast<int>(std::min(v.whole, 256LL)); }},
+    {.name = "--help",
+     .where = kAlone,
+     .help = "show this text and exit",
+     .take = [](CommandLine& cl, const OptionValue&) { cl.command = Command::Help; }},
+    {.name = "--version",
+     .where = kAlone,
+     .help = "show the version and exit",
+     .take = [](CommandLine& cl, const OptionValue&) { cl.command = Command::Version; }},
+};
+
+constexpr const char* kCommands[] = {"select", "batch"};
+
+[[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
+
+std::string number_text(double v) {
+  std::ostringstream s;
+  s.precision(10);
+  s << v;
+  return s.str();
+}
+
+// The one number rule of the command line: at most one sign, '+' or '-',
+// before the digits.
+std::string_view unsigned_part(std::string_view text, bool& negative) {
+  negative = text.starts_with('-');
+  if (text.starts_with('+') || negative) text.remove_prefix(1);
+  if (text.starts_with('+') || text.starts_with('-')) return {};
+  return text;
+}
+
+std::optional<long long> whole_number(std::string_view text) {
+  bool negative = false;
+  const std::string_view digits = unsigned_part(text, negative);
+  unsigned long long v = 0;
+  const char* end = digits.data() + digits.size();
+  auto [at, ec] = std::from_chars(digits.data(), end, v);
+  if (digits.empty() || ec != std::errc() || at != end) return std::nullopt;
+  if (v > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return std::nullopt;
+  const long long s = static_cast<long long>(v);
+  return negative ? -s : s;
+}
+
+std::optional<double> real_number(std::string_view text) {
+  bool negative = false;
+  const std::string_view digits = unsigned_part(text, negative);
+  double v = 0;
+  const char* end = digits.data() + digits.size();
+  auto [at, ec] = std::from_chars(digits.data(), end, v, std::chars_format::general);
+  if (digits.empty() || ec != std::errc() || at != end || !std::isfinite(v)) return std::nullopt;
+  return negative ? -v : v;
+}
+
+bool one_of(const std::string& text, std::string_view choices) {
+  for (std::size_t at = 0; at <= choices.size();) {
+    const std::size_t bar = std::min(choices.find('|', at), choices.size());
+    if (choices.substr(at, bar - at) == text) return true;
+    at = bar + 1;
+  }
+  return false;
+}
+
+std::string choice_list(std::string_view choices) {
+  std::string list(choices);
+  if (list.find('|') == std::string::npos) return list;
+  std::string out = "one of ";
+  for (char c : list) out += c == '|' ? std::string(", ") : std::string(1, c);
+  return out;
+}
+
+// The value as its kind reads it; a refusal names the option.
+OptionValue read_value(const OptionSpec& o, const std::string& text) {
+  const std::string name = o.name;
+  OptionValue v;
+  v.text = text;
+  switch (o.kind) {
+    case ValueKind::None:
+    case ValueKind::Text: break;
+    case ValueKind::Choice:
+      if (!one_of(text, o.choices)) usage(name + ": '" + text + "' is not " + choice_list(o.choices));
+      break;
+    case ValueKind::Whole: {
+      const std::optional<long long> n = whole_number(text);
+      if (!n) usage(name + ": '" + text + "' is not a whole number");
+      if (static_cast<double>(*n) < o.low || static_cast<double>(*n) > o.high)
+        usage(name + ": " + text + " is out of range (" + number_text(o.low) + " to " + number_text(o.high) + ")");
+      v.whole = *n;
+      break;
+    }
+    case ValueKind::Real: {
+      const std::optional<double> r = real_number(text);
+      const bool inside = r && (!o.ranged || (o.open ? *r > o.low && *r < o.high : *r >= o.low && *r <= o.high));
+      if (!inside && o.ranged)
+        usage(name + ": '" + text + "' is not a number between " + number_text(o.low) + " and " + number_text(o.high) +
+              (o.open ? " (both left out)" : ""));
+      if (!inside) usage(name + ": '" + text + "' is not a number");
+      v.real = *r;
+      break;
+    }
+  }
+  return v;
+}
+
+const OptionSpec* find_option(std::string_view name) {
+  for (const OptionSpec& o : kOptions)
+    if (name == o.name || (*o.short_name != '\0' && name == o.short_name)) return &o;
+  return nullptr;
+}
+
+const char* where_name(unsigned where) {
+  if (where == kSelect) return "select";
+  if (where == kBatch) return "batch";
+  return "the dialogue";
 }
 
 // The arguments one at a time; an option's value follows it or its "=".
@@ -109,93 +267,44 @@ class Arguments {
   explicit Arguments(const std::vector<std::string>& args) : args_(args) {}
   bool done() const { return at_ >= args_.size(); }
   const std::string& next() { return args_[at_++]; }
-  std::string value(const std::string& option, std::optional<std::string>& inline_value) {
-    if (inline_value) return *std::exchange(inline_value, std::nullopt);
-    if (done()) usage(option + ": a value is missing");
-    return next();
-  }
 
  private:
   const std::vector<std::string>& args_;
   std::size_t at_ = 1;
 };
 
-std::optional<double> eps_value(std::string_view text) {
-  double v = 0;
-  const char* end = text.data() + text.size();
-  auto [at, ec] = std::from_chars(text.data(), end, v, std::chars_format::general);
-  if (text.empty() || ec != std::errc() || at != end || !std::isfinite(v) || v <= 0 || v >= 1) return std::nullopt;
-  return v;
-}
-
-// --statistics and --target-eps, which the dialogue takes as well: true
-// when `option` is one and was taken.
-bool statistics_option(const std::string& option, Arguments& a, std::optional<std::string>& inline_value,
-                       SelectionSettings& s) {
-  if (option != "--statistics" && option != "--target-eps") return false;
-  const std::string v = a.value(option, inline_value);
-  if (option == "--statistics") {
-    if (v != "computed") usage("--statistics: '" + v + "' is not computed");
-    s.statistics.computed = true;
-  } else {
-    s.statistics.target_eps = eps_value(v);
-    if (!s.statistics.target_eps) usage("--target-eps: '" + v + "' is not a number between 0 and 1 (both left out)");
-  }
-  s.as_given.push_back(option);
-  s.as_given.push_back(v);
-  return true;
-}
-
-// An option and its value after "=", if any.
-std::string split_option(const std::string& arg, std::optional<std::string>& inline_value) {
+// Takes the option `arg` (with its value) in the command `where`.
+void take_option(CommandLine& cl, const std::string& arg, Arguments& a, unsigned where) {
+  std::string name = arg;
+  std::optional<std::string> inline_value;
   if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
     inline_value = arg.substr(eq + 1);
-    return arg.substr(0, eq);
+    name = arg.substr(0, eq);
   }
-  return arg;
-}
-
-// A selection option: true when `option` is one and was taken.
-bool selection_option(const std::string& option, Arguments& a, std::optional<std::string>& inline_value,
-                      SelectionSettings& s) {
-  auto record = [&](const std::string& v) {
-    s.as_given.push_back(option);
-    s.as_given.push_back(v);
-  };
-  selection::Parameters& p = s.params;
-  if (option == "--layout") {
-    const std::string v = a.value(option, inline_value);
-    s.layout = layout_code(v);
-    record(v);
-  } else if (option == "--target") {
-    const std::string v = a.value(option, inline_value);
-    p.target = positive_int(option, v);
-    s.target_given = true;
-    record(v);
-  } else if (option == "--length-weight" || option == "--correlation-weight" || option == "--sensitivity-weight") {
-    const std::string v = a.value(option, inline_value);
-    float& w = option == "--length-weight"        ? p.length_weight
-               : option == "--correlation-weight" ? p.corr_weight
-                                                  : p.sens_weight;
-    w = weight(option, v);
-    record(v);
-  } else if (option == "--include-length" || option == "--exclude-length") {
-    const std::string v = a.value(option, inline_value);
-    (option == "--include-length" ? p.include_length : p.exclude_length) = positive_int(option, v);
-    record(v);
-  } else if (option == "--overwrite") {
-    s.overwrite = true;
-    s.as_given.push_back(option);
-  } else if (option == "--quiet") {
-    s.quiet = true;
+  const OptionSpec* o = find_option(name);
+  if (o == nullptr || (o->where & kAlone) != 0) {
+    if (o != nullptr) usage(name + ": takes no other argument");
+    usage(where == kDialogue ? "unknown option " + arg : std::string(where_name(where)) + ": unknown option " + name);
+  }
+  if ((o->where & where) == 0) usage(name + ": not an option of " + where_name(where));
+  std::string text;
+  if (o->kind == ValueKind::None) {
+    if (inline_value) usage(name + ": takes no value");
+  } else if (inline_value) {
+    text = *inline_value;
   } else {
-    return statistics_option(option, a, inline_value, s);
+    if (a.done()) usage(name + ": a value is missing");
+    text = a.next();
   }
-  return true;
+  o->take(cl, read_value(*o, text));
+  if (o->handed_on) {
+    cl.settings.as_given.push_back(o->name);
+    if (o->kind != ValueKind::None) cl.settings.as_given.push_back(text);
+  }
 }
 
 void parse_command(CommandLine& cl, Arguments& a) {
-  const char* command = cl.command == Command::Select ? "select" : "batch";
+  const unsigned where = cl.command == Command::Select ? kSelect : kBatch;
   bool options_end = false;
   while (!a.done()) {
     const std::string arg = a.next();
@@ -212,66 +321,27 @@ void parse_command(CommandLine& cl, Arguments& a) {
       options_end = true;
       continue;
     }
-    std::optional<std::string> inline_value;
-    const std::string option = split_option(arg, inline_value);
-    const bool flag = option == "--overwrite" || option == "--quiet";
-    if (selection_option(option, a, inline_value, cl.settings)) {
-      if (flag && inline_value) usage(option + ": takes no value");
-      continue;
-    }
-    const bool in_select = cl.command == Command::Select;
-    if (in_select && (option == "-o" || option == "--output")) {
-      cl.new_file = a.value(option, inline_value);
-    } else if (in_select && option == "--report") {
-      cl.report = a.value(option, inline_value);
-    } else if (in_select && option == "--log") {
-      cl.log = a.value(option, inline_value);
-    } else if (!in_select && option == "--out-dir") {
-      cl.out_dir = a.value(option, inline_value);
-    } else if (!in_select && option == "--jobs") {
-      const std::string v = a.value(option, inline_value);
-      const std::int32_t n = positive_int(option, v);
-      cl.jobs = n > 256 ? 256 : n;
-    } else if (option == "-o" || option == "--output" || option == "--report" || option == "--log" ||
-               option == "--out-dir" || option == "--jobs") {
-      usage(option + ": not an option of " + command);
-    } else {
-      usage(std::string(command) + ": unknown option " + option);
-    }
+    take_option(cl, arg, a, where);
   }
   if (cl.settings.target_given && cl.settings.statistics.target_eps)
     usage("--target and --target-eps: give one of them");
   if (cl.command == Command::Select) {
     if (cl.data_file.empty()) usage("select: DATAFILE is missing");
     if (cl.new_file.empty()) usage("select: -o NEWFILE is missing");
+    // Outputs under a name of blanks would be files nobody sees.
+    for (const auto& [option, name] : {std::pair{"-o", &cl.new_file}, std::pair{"--log", &cl.log}})
+      if (!name->empty() && name->find_first_not_of(' ') == std::string::npos)
+        usage(std::string("select: ") + option + ": '" + *name + "' is blank; give a file name");
   } else {
     if (cl.inputs.empty()) usage("batch: no FILE given (- reads them from standard input)");
     if (cl.out_dir.empty()) usage("batch: --out-dir DIR is missing");
   }
 }
 
-}  // namespace
-
-CommandLine parse_command_line(const std::vector<std::string>& args) {
-  CommandLine cl;
-  if (args.size() < 2) return cl;
-  const std::string& first = args[1];
-  if (first == "--help" || first == "--version") {
-    if (args.size() > 2) usage(first + ": takes no other argument");
-    cl.command = first == "--help" ? Command::Help : Command::Version;
-    return cl;
-  }
-  if (first == "select" || first == "batch") {
-    cl.command = first == "select" ? Command::Select : Command::Batch;
-    Arguments a(args);
-    a.next();
-    parse_command(cl, a);
-    return cl;
-  }
-  // The dialogue: every argument but the statistics options is a file name;
-  // "--" lets a name start with "-".
+// The dialogue: every argument but its options is a file name; "--" lets a
+// name start with "-".
+void parse_dialogue(CommandLine& cl, Arguments& a) {
   bool names_only = false;
-  Arguments a(args);
   while (!a.done()) {
     const std::string& arg = a.next();
     if (!names_only && arg == "--") {
@@ -279,12 +349,161 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       continue;
     }
     if (!names_only && arg.size() > 1 && arg[0] == '-') {
-      std::optional<std::string> inline_value;
-      const std::string option = split_option(arg, inline_value);
-      if (statistics_option(option, a, inline_value, cl.settings)) continue;
-      usage("unknown option " + arg);
+      take_option(cl, arg, a, kDialogue);
+      continue;
     }
     cl.names.push_back(arg);
+  }
+}
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+const char* nearest_command(std::string_view word, std::size_t& distance) {
+  const char* best = kCommands[0];
+  distance = std::numeric_limits<std::size_t>::max();
+  for (const char* c : kCommands)
+    if (const std::size_t d = edit_distance(word, c); d < distance) {
+      distance = d;
+      best = c;
+    }
+  return best;
+}
+
+bool on_disk(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+std::string left_column(const OptionSpec& o) {
+  std::string left = "  ";
+  if (*o.short_name != '\0') left += std::string(o.short_name) + ", ";
+  left += o.name;
+  if (o.kind == ValueKind::Choice) left += std::string(" ") + o.choices;
+  if (*o.value_name != '\0') left += std::string(" ") + o.value_name;
+  return left;
+}
+
+// The help's option lines: the name and its value in the left column, the
+// help beside it from column 29 (below it when the name is longer).
+void list_options(std::string& out, unsigned where, std::size_t column) {
+  for (const OptionSpec& o : kOptions) {
+    if (o.where != where && !(where == kRuns && (o.where & kRuns) == kRuns)) continue;
+    std::string line = left_column(o);
+    if (line.size() + 1 > column) {
+      out += line + "\n";
+      line.clear();
+    }
+    std::string_view help = o.help;
+    for (;;) {
+      const std::size_t nl = help.find('\n');
+      line.resize(column, ' ');
+      out += line;
+      out += help.substr(0, nl);
+      out += "\n";
+      line.clear();
+      if (nl == std::string_view::npos) break;
+      help.remove_prefix(nl + 1);
+    }
+  }
+}
+
+std::string build_help() {
+  std::string usage_line = "Usage: velmar";
+  std::string dialogue_options;
+  for (const OptionSpec& o : kOptions) {
+    if ((o.where & kDialogue) == 0) continue;
+    std::string value = o.kind == ValueKind::Choice ? o.choices : o.value_name;
+    usage_line += std::string(" [") + o.name + (value.empty() ? "" : " " + value) + "]";
+    dialogue_options += (dialogue_options.empty() ? "" : " and ") + std::string(o.name);
+  }
+  std::string out = usage_line + " [NAME...]\n";
+  out +=
+      "       velmar select DATAFILE -o NEWFILE [options]\n"
+      "       velmar batch FILE... --out-dir DIR [options] [--jobs N]\n"
+      "\n"
+      "Chooses, from a collection of tree-ring series, the subset that keeps the\n"
+      "sample depth as level as possible at a target depth, writes it to a new\n"
+      "file in the compact layout and records the run in a log file.\n"
+      "\n"
+      "Without a command the program asks for everything it needs at the\n"
+      "terminal; replies can also be piped in, one a line. A NAME is taken only\n"
+      "where the program asks \"File name missing or blank\": when the name\n"
+      "given for the new file is empty, at its question or after N at the\n"
+      "overwrite question.\n";
+  out += dialogue_options + " work there too.\n";
+  out +=
+      "\n"
+      "  select     one run with no question asked\n"
+      "  batch      select on each FILE (- reads names from standard input, one a\n"
+      "             line); DIR gets STEM.cmp, STEM.LOG and its companions for each,\n"
+      "             and summary.csv\n"
+      "\n"
+      "Options of select and batch:\n";
+  list_options(out, kRuns, 28);
+  out += "\nOptions of select:\n";
+  list_options(out, kSelect, 28);
+  out += "\nOptions of batch:\n";
+  list_options(out, kBatch, 28);
+  out += "\n";
+  list_options(out, kAlone, 13);
+  out +=
+      "\n"
+      "Numbers may carry one sign, + or -. Exit status: 0 success, 1 a run that\n"
+      "failed, 2 a usage error, 128+N a signal. See velmar(1).\n";
+  return out;
+}
+
+}  // namespace
+
+const std::string kHelpText = build_help();
+
+std::span<const OptionSpec> option_table() { return kOptions; }
+
+CommandLine parse_command_line(const std::vector<std::string>& args, const PathExists& exists) {
+  CommandLine cl;
+  if (args.size() < 2) return cl;
+  const std::string& first = args[1];
+  if (const OptionSpec* o = find_option(first); o != nullptr && (o->where & kAlone) != 0) {
+    if (args.size() > 2) usage(first + ": takes no other argument");
+    o->take(cl, {});
+    return cl;
+  }
+  for (const char* c : kCommands) {
+    if (first != c) continue;
+    cl.command = first == "select" ? Command::Select : Command::Batch;
+    Arguments a(args);
+    a.next();
+    parse_command(cl, a);
+    return cl;
+  }
+  // A first word that is no file and near a command, or whose arguments the
+  // dialogue refuses, was meant as a command; one with a point or a slash is
+  // a file name.
+  const bool a_word = !first.empty() && first[0] != '-' && first.find_first_of("./") == std::string::npos &&
+                      !(exists ? exists(first) : on_disk(first));
+  std::size_t distance = 0;
+  const char* nearest = a_word ? nearest_command(first, distance) : "";
+  const auto unknown_command = [&] { usage("unknown command " + first + "; the nearest command is " + nearest); };
+  if (a_word && distance <= 2) unknown_command();
+  Arguments a(args);
+  try {
+    parse_dialogue(cl, a);
+  } catch (const UsageError&) {
+    if (a_word) unknown_command();
+    throw;
   }
   return cl;
 }

@@ -1,6 +1,8 @@
 // The command line: which command, and its settings. Pure logic over the
 // arguments, so that every rule is tested without a terminal.
 #pragma once
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ struct SelectionSettings {
   selection::Parameters params;          // include and exclude 0: none
   bool overwrite = false;
   bool quiet = false;
+  bool json = false;  // select: the run record on standard output
   selection::StatisticsOptions statistics;
   bool target_given = false;  // --target, which --target-eps would contradict
   // The options as given, for batch to hand to each run.
@@ -42,12 +45,54 @@ struct UsageError {
   std::string message;
 };
 
+// Where an option is taken (bits).
+enum Where : unsigned {
+  kDialogue = 1,
+  kSelect = 2,
+  kBatch = 4,
+  kAlone = 8,  // only as the one argument: --help, --version
+  kRuns = kSelect | kBatch,
+  kEverywhere = kDialogue | kSelect | kBatch,
+};
+
+enum class ValueKind { None, Text, Choice, Whole, Real };
+
+// An option's value, read by its kind.
+struct OptionValue {
+  std::string text;
+  long long whole = 0;
+  double real = 0;
+};
+
+// One row of the option table: the parser, --help and the refusals are all
+// made from these.
+struct OptionSpec {
+  const char* name;             // "--target"
+  const char* short_name = "";  // "-o", or none
+  ValueKind kind = ValueKind::None;
+  const char* value_name = "";  // in the help: "N"; a Choice shows its choices
+  const char* choices = "";     // Choice: "compact|measurement|index"
+  double low = 0, high = 0;     // a Whole's or ranged Real's bounds
+  bool ranged = false;          // a Real kept to low..high
+  bool open = false;            // the bounds themselves refused
+  unsigned where = kRuns;
+  bool handed_on = false;  // batch hands it to each of its runs
+  const char* help = "";   // lines joined by "\n"
+  void (*take)(CommandLine&, const OptionValue&) = nullptr;
+};
+
+std::span<const OptionSpec> option_table();
+
+// True when a path names something on disk (a first word that does is a
+// file name, never a mistyped command).
+using PathExists = std::function<bool(const std::string&)>;
+
 // Throws UsageError.
-CommandLine parse_command_line(const std::vector<std::string>& args);
+CommandLine parse_command_line(const std::vector<std::string>& args, const PathExists& exists = {});
 
 // The second line of every usage error.
 inline constexpr const char* kUsageHint = "Try 'velmar --help' for more information.";
 
-extern const char* const kHelpText;
+extern const std::string kHelpText;
 
 }  // namespace velmar::commands

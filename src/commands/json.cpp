@@ -39,6 +39,14 @@ std::string u_escape(unsigned char c) {
   return buf;
 }
 
+// A byte outside valid UTF-8 as the text \xHH (in JSON, \\xHH): taken as a
+// Latin-1 character it would look like a name that really holds that one.
+std::string x_escape(unsigned char c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\\\x%02x", static_cast<unsigned>(c));
+  return buf;
+}
+
 }  // namespace
 
 std::string json_string(std::string_view bytes) {
@@ -48,7 +56,7 @@ std::string json_string(std::string_view bytes) {
     if (c >= 0x80) {
       const std::size_t n = utf8_sequence(bytes, at);
       if (n == 0) {
-        out += u_escape(c);
+        out += x_escape(c);
         ++at;
       } else {
         out.append(bytes.substr(at, n));
@@ -58,7 +66,7 @@ std::string json_string(std::string_view bytes) {
     }
     switch (c) {
       case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
+      case '\\': out += "\\\\\\\\"; break;  // doubled: a \x in the text is always an escape
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
       case '\n': out += "\\n"; break;

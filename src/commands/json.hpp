@@ -7,10 +7,10 @@
 
 namespace velmar::commands {
 
-// A JSON string, quoted: the escapes of RFC 8259 (quote, backslash, the
-// control characters), valid UTF-8 passed as it is, and each byte that is
-// not part of valid UTF-8 read as Latin-1 and written \u00XX, so that any
-// file name gives a valid document.
+// A JSON string, quoted: the escapes of RFC 8259 (quote, the control
+// characters), valid UTF-8 passed as it is, each byte that is not part of
+// valid UTF-8 as the text \xHH and a backslash as two, so that any file name
+// gives a valid document and two names stay two strings.
 std::string json_string(std::string_view bytes);
 
 // A real in its shortest form that reads back to the same float.

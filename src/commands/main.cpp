@@ -33,11 +33,12 @@ int main(int argc, char** argv) {
   context.arguments.assign(args.begin() + 1, args.end());
   std::ios::sync_with_stdio(false);
   velmar::console::signals::install();
-  // The screen: a write that waits on it wakes for a signal too.
-  velmar::console::signals::ScreenOutput screen_output(STDOUT_FILENO);
+  // The screen: a write that waits on it wakes for a signal too. With
+  // --json standard output is the record's alone.
+  velmar::console::signals::ScreenOutput screen_output(cl.settings.json ? STDERR_FILENO : STDOUT_FILENO);
   std::ostream screen(&screen_output);
-  const int status =
-      cl.command == Command::Select ? run_select(cl, context, screen, std::cerr) : run_dialogue(cl, context, screen);
+  const int status = cl.command == Command::Select ? run_select(cl, context, screen, std::cerr, std::cout)
+                                                   : run_dialogue(cl, context, screen);
   screen.flush();
   return status;
 }

@@ -131,20 +131,25 @@ std::string run_record_json(const RecordContext& context, const selection::RunFa
     << ", \"series\": " << f.selected << ", \"rings\": " << f.selected_rings
     << ", \"years_below_target_before\": " << f.years_below_before
     << ", \"years_below_target_after\": " << f.years_below_after << "},\n";
+  // A script finds this run's own files here, whatever names were free.
+  j << "  \"log\": " << json_string(f.log_path) << ",\n";
+  j << "  \"record\": " << (record.empty() ? "null" : json_string(record)) << ",\n";
   std::vector<std::string> written = f.written;
-  written.push_back(record);
+  if (!record.empty()) written.push_back(record);
   j << "  \"files_written\": " << strings(written) << "\n";
   j << "}\n";
   return j.str();
 }
 
-void write_run_record(console::Console& con, const RecordContext& context, selection::RunFacts& facts) {
+std::string write_run_record(console::Console& con, const RecordContext& context, selection::RunFacts& facts) {
   std::vector<InputFile> inputs;
   if (!facts.data_path.empty()) inputs.push_back(describe_input("data", facts.data_path));
   if (!facts.report_path.empty()) inputs.push_back(describe_input("report", facts.report_path));
   const std::string name = record_name(facts.log_path);
-  if (selection::write_companion_file(con, name, run_record_json(context, facts, inputs, name)))
-    facts.written.push_back(name);
+  std::string json = run_record_json(context, facts, inputs, name);
+  if (!selection::write_companion_file(con, name, json)) return run_record_json(context, facts, inputs, "");
+  facts.written.push_back(name);
+  return json;
 }
 
 }  // namespace velmar::commands

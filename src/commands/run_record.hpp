@@ -34,12 +34,13 @@ std::string utc_iso8601(std::time_t t);
 inline std::string record_name(const std::string& log_path) { return log_path + ".json"; }
 
 // The document, LF line ends. `record` is its own name, listed last among
-// the files written.
+// the files written; empty when it could not be written.
 std::string run_record_json(const RecordContext& context, const selection::RunFacts& facts,
                             const std::vector<InputFile>& inputs, const std::string& record);
 
 // Writes the record as the companions are written (never over a file);
-// the record's name joins facts.written when it was written.
-void write_run_record(console::Console& con, const RecordContext& context, selection::RunFacts& facts);
+// the record's name joins facts.written when it was written. Returns the
+// document as it names the files the run wrote.
+std::string write_run_record(console::Console& con, const RecordContext& context, selection::RunFacts& facts);
 
 }  // namespace velmar::commands

@@ -67,7 +67,8 @@ int run_dialogue(const CommandLine& cl, const RecordContext& context, std::ostre
   }
 }
 
-int run_select(const CommandLine& cl, const RecordContext& context, std::ostream& screen, std::ostream& errors) {
+int run_select(const CommandLine& cl, const RecordContext& context, std::ostream& screen, std::ostream& errors,
+               std::ostream& out) {
   NullBuffer nothing;
   std::ostream quiet(&nothing);
   std::istringstream no_keyboard;
@@ -83,10 +84,11 @@ int run_select(const CommandLine& cl, const RecordContext& context, std::ostream
   options.log_name = cl.log;
   options.capacities = selection::Capacities::whole();
   bool selected = false;
+  std::string record;
   options.finished = [&](console::Console& c, selection::RunFacts& facts) {
     // Nothing selected from nothing is no success for a script.
     if (facts.series == 0) throw console::Failure{" >> No series could be read from " + facts.data_path};
-    write_run_record(c, context, facts);
+    record = write_run_record(c, context, facts);
     selected = true;
   };
   try {
@@ -96,6 +98,7 @@ int run_select(const CommandLine& cl, const RecordContext& context, std::ostream
     // Here only a selection is a success: the dialogue's other stops (a
     // discrepancy, a file it cannot take) leave no new file.
     if (ending.status == 0 && !selected) ending.status = 1;
+    if (ending.status == 0 && cl.settings.json) out << record << std::flush;
     if (ending.status != 0) {
       std::string why = plain(ending.message);
       if (why.empty()) why = ending.reason;

@@ -10,6 +10,8 @@ namespace velmar::commands {
 
 // The exit status of each.
 int run_dialogue(const CommandLine& cl, const RecordContext& context, std::ostream& screen);
-int run_select(const CommandLine& cl, const RecordContext& context, std::ostream& screen, std::ostream& errors);
+// `out` gets the run record of a selection when --json asks for it.
+int run_select(const CommandLine& cl, const RecordContext& context, std::ostream& screen, std::ostream& errors,
+               std::ostream& out);
 
 }  // namespace velmar::commands

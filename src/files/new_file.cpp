@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,12 +111,26 @@ bool left_by_a_killed_run(const std::string& path, bool empty) {
   return left;
 }
 
+// The start of the temporary's name, ".NAME.". A NAME too long for the six
+// characters after it is cut and given a checksum of the whole, so that a
+// long new file can be made and two long names never share leftovers.
+std::string temporary_prefix(const std::string& target) {
+  constexpr std::size_t kRoom = NAME_MAX - 8;  // the points and the six
+  const std::string name = std::filesystem::path(target).filename().string();
+  if (name.size() <= kRoom) return "." + name + ".";
+  std::uint32_t sum = 2166136261u;  // FNV-1a: the same in every build
+  for (const char c : name) sum = (sum ^ static_cast<unsigned char>(c)) * 16777619u;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(sum));
+  return "." + name.substr(0, kRoom - 9) + "~" + hex + ".";
+}
+
 // Removes the temporaries of `target` that killed runs left (".NAME." and
 // six characters), and, when there was one, the empty placeholder such a
 // run left under the name. True when the placeholder went.
 bool remove_leftovers(const std::string& target, bool placeholder_too) {
   const std::string folder = folder_of(target);
-  const std::string prefix = "." + std::filesystem::path(target).filename().string() + ".";
+  const std::string prefix = temporary_prefix(target);
   FolderLock lock(folder);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
@@ -188,9 +204,8 @@ std::unique_ptr<NewFile> NewFile::replace(const std::string& name, std::unique_p
 std::unique_ptr<NewFile> NewFile::open_temporary(std::unique_ptr<NewFile> nf, unsigned mode,
                                                  std::unique_ptr<LineFile>& file) {
   // In the target's own folder, so that the rename cannot cross devices.
-  const std::filesystem::path target(nf->target_);
   std::string pattern =
-      (std::filesystem::path(folder_of(nf->target_)) / ("." + target.filename().string() + ".XXXXXX")).string();
+      (std::filesystem::path(folder_of(nf->target_)) / (temporary_prefix(nf->target_) + "XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
   lock_waiting(fd);  // held as long as the run has the file open

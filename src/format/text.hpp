@@ -47,4 +47,8 @@ char col(std::string_view line, int c);
 // The text through its last non-blank character.
 std::string trimmed(std::string_view text);
 
+// A file name as a line of the log shows it: a control character would
+// split the line or act on a terminal, so it is written \n, \r, \t or \xHH.
+std::string shown_name(std::string_view name);
+
 }  // namespace velmar::console

@@ -86,11 +86,13 @@ void introduction(Console& con) {
 
 std::string log_name_for(const std::string& new_name) {
   // In the new file's folder, named from its own name: the last path
-  // component up to its first point (a point it begins with is its own).
+  // component up to its first point (the points it begins with are its own,
+  // or "..rwl" would give the hidden, shared ".LOG").
   const std::string path = console::trimmed(new_name);
   const std::size_t slash = path.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t point = path.find('.', start + 1);
+  const std::size_t own = std::min(path.find_first_not_of('.', start), path.size());
+  const std::size_t point = path.find('.', own);
   return path.substr(0, point == std::string::npos ? path.size() : point) + ".LOG";
 }
 
@@ -169,7 +171,7 @@ void run(Console& con, const RunOptions& options) {
         "'PROGRAM VELMAR: Selection of series for length and sample depth', /, /, "
         "'Original file of series:     ', A, /, 'New file of selected series: ', A, /, "
         "'Log file of program run:     ', A",
-        data_name, new_name, log_name);
+        console::shown_name(data_name), console::shown_name(new_name), console::shown_name(log_name));
 
   const bool report = report_name[0] != ' ' || report_name[1] != ' ';
   // A report's own figures stand; computed ones then only go to series.csv.
@@ -276,9 +278,7 @@ void run(Console& con, const RunOptions& options) {
 
   RANKSC(con, log, tot.series, t.rows, t.orders, report || computed_ranking, p, options.parameters);
   facts.params = p;
-  std::int32_t longest = 0;
-  for (int i = 1; i <= tot.series; ++i) longest = std::max(longest, t.rows[i].length);
-  facts.includes = tot.series >= 1 && p.include_length <= longest;
+  facts.includes = p.include_given;
   facts.excludes = p.exclude_length > 0;
   facts.series = tot.series;
   facts.rings = tot.rings;
@@ -359,8 +359,8 @@ void run(Console& con, const RunOptions& options) {
         "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
         "'Percent of series retained', F7.2, /, 'Percent of rings  retained', F7.2, /, "
         "'Theoretical minimum pct', F10.2, I8, ' rings'",
-        new_name, tot.first, tot.last, span, selected, selected_rings, pct_series, pct_rings, pct_minimum,
-        minimum_rings);
+        console::shown_name(new_name), tot.first, tot.last, span, selected, selected_rings, pct_series, pct_rings,
+        pct_minimum, minimum_rings);
 
   console::Table<std::int32_t, kMaxSeries> lengths;
   lengths.grow(tot.selected);

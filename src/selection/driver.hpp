@@ -41,7 +41,7 @@ struct RunFacts {
   std::string report_path;    // empty: no report
   char layout = console::code::Unknown;
   Parameters params;                        // as the run used them
-  bool includes = false, excludes = false;  // whether the lengths took part
+  bool includes = false, excludes = false;  // whether the lengths were given
   datafiles::MendedTally mended;
   bool more_than_capacity = false;
   long stopped_at_line = 0;

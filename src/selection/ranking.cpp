@@ -1,6 +1,8 @@
 #include "selection/ranking.hpp"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <type_traits>
 #include <vector>
 
@@ -63,6 +65,20 @@ std::vector<console::Item> lengths(const IntColumn& list, int from, int to) {
   return out;
 }
 
+// Every step of the score is exact under a power of two applied to all the
+// weights, so bringing the largest near 1 leaves ordinary scores bit for bit
+// and keeps huge or tiny weights from overflowing the sums or the factor.
+double weight_scale(const Parameters& p, bool report) {
+  float largest = std::fabs(p.length_weight);
+  if (report) largest = std::max({largest, std::fabs(p.corr_weight), std::fabs(p.sens_weight)});
+  if (largest == 0.0f) return 1.0;
+  return std::ldexp(1.0, -std::ilogb(largest));
+}
+
+// Weights that nearly cancel can ask for scores past the largest real: they
+// stop there, in their order, instead of becoming infinite.
+float bounded(double score) { return static_cast<float>(std::clamp(score, double(-FLT_MAX), double(FLT_MAX))); }
+
 }  // namespace
 
 void rank_report_columns(int n, SeriesTable& rows, OrderTables& orders) {
@@ -101,6 +117,7 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
     console::write(con.screen, "/, ' Include all series of what length and longer?'");
     console::ASKINT(con, "        <CR> = None included automatically", include);
   }
+  p.include_given = include > 0;
   if (include <= 0) include = longest + 1;
   if (longest >= include)
     console::write(log, "/, 'Series of length', I5, ' or more are included'",
@@ -126,19 +143,20 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
   p.exclude_length = exclude;
 
   // Raw scores: weighted rank positions, in series order.
+  const double scale = weight_scale(p, report);
   RealColumn score = column<RealColumn>(n);
   if (p.length_weight != 0.0f)
-    for (int k = 1; k <= n; ++k) score[orders.length[k]] = static_cast<float>(double(k) * p.length_weight);
+    for (int k = 1; k <= n; ++k) score[orders.length[k]] = static_cast<float>(double(k) * (p.length_weight * scale));
   if (report) {
     if (p.corr_weight != 0.0f)
       for (int k = 1; k <= n; ++k) {
         float& s = score[orders.corr[k]];
-        s = static_cast<float>(double(k) * p.corr_weight + s);
+        s = static_cast<float>(double(k) * (p.corr_weight * scale) + s);
       }
     if (p.sens_weight != 0.0f)
       for (int k = 1; k <= n; ++k) {
         float& s = score[orders.sens[k]];
-        s = static_cast<float>(double(k) * p.sens_weight + s);
+        s = static_cast<float>(double(k) * (p.sens_weight * scale) + s);
       }
   }
   float sum = 0.0f;
@@ -149,7 +167,9 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
     for (int i = 1; i <= n; ++i) score[i] = 1000.0f;
   } else {
     const float factor = static_cast<float>(n) / sum;
-    for (int i = 1; i <= n; ++i) score[i] = static_cast<float>(double(score[i]) * factor * 1000.0);
+    // A sum too near zero for a real factor is taken in double instead.
+    const double exact = std::isfinite(factor) ? double(factor) : double(n) / double(sum);
+    for (int i = 1; i <= n; ++i) score[i] = bounded(double(score[i]) * exact * 1000.0);
   }
 
   SORTRI(n, score, orders.score, 'A');

@@ -54,7 +54,7 @@ std::optional<SeriesRow> series_fields(const std::string& line) {
 ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, const std::string& name,
                    SeriesTable& rows, int most) {
   console::write(con.screen, "' Reading MERIDAX output file '");
-  console::write(log, "'MERIDAX output file:', 9X, A", console::fit(name, 20));
+  console::write(log, "'MERIDAX output file:', 9X, A", console::shown_name(console::fit(name, 20)));
   ReportResult r;
   console::LineSource& file = con.file(unit);
   std::string line;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/stop.hpp"
 #include "selection/anntab.hpp"
 #include "selection/copy_pass.hpp"
 #include "selection/spans.hpp"
@@ -85,6 +86,15 @@ void depth_values(YearSpan span, const DepthColumn& depth, datafiles::ValueBuffe
   for (int p = 1; p <= span.years(); ++p) values[p] = static_cast<float>(depth[p]);
 }
 
+std::string nothing_selected(int ns, const Parameters& params, const SeriesTable& rows) {
+  std::int32_t longest = 0;
+  for (int i = 1; i <= ns; ++i) longest = std::max(longest, rows[i].length);
+  std::string why = " >> No series was selected";
+  if (longest < params.exclude_length)
+    why += ": every series is shorter than the exclude length of " + std::to_string(params.exclude_length) + " years";
+  return why;
+}
+
 }  // namespace
 
 void DEPCNT(YearSpan span, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows, char mode) {
@@ -161,6 +171,9 @@ SelectionOutcome SELDEP(const CopyFiles& files, console::RecordSink& log, YearSp
                  "' Seq  Ident    Start / End Years  Status'",
                  console::Wide{c.iterations, spaced(4, c.iterations)}, c.by_length, c.by_depth,
                  c.by_length + c.by_depth);
+
+  // An empty new file is no selection: the run fails and says why.
+  if (c.by_length + c.by_depth == 0) throw console::Failure{nothing_selected(ns, params, rows)};
 
   bool any_omitted = false;
   for (int i = 1; i <= ns; ++i) any_omitted = any_omitted || status[i] == 'X';

@@ -99,6 +99,8 @@ struct Parameters {
   float sens_weight = 0.5f;
   std::int32_t include_length = 0;
   std::int32_t exclude_length = 0;
+  // An include length was given (above 0), whether or not a series reaches it.
+  bool include_given = false;
 };
 
 }  // namespace velmar::selection

@@ -27,8 +27,8 @@ void place_new_file(Console& con, Unit& u) {
     const std::string placed = u.pending->place(*u.file);
     con.placed.push_back(placed);
     if (placed != u.pending->name()) {
-      const std::string note =
-          ">> " + u.pending->name() + " was taken by another file during the run; the new file is " + placed;
+      const std::string note = ">> " + shown_name(u.pending->name()) +
+                               " was taken by another file during the run; the new file is " + shown_name(placed);
       const Records said = records("A", note);
       con.screen.put(on_screen(said));
       if (con.run_log) con.run_log->put(said);
@@ -138,9 +138,10 @@ std::string name_for_blank(Console& con, int unit) {
 
 // Opens the working name, as typed, on the unit; a blank name is asked for
 // and written back into the working name. A new file is refused when it is
-// one of the run's inputs. `error` says why an open failed.
-Opened open_named(Console& con, int unit, std::string& working, OpenMode mode, int& error) {
-  std::string path = trimmed(working);
+// one of the run's inputs. `error` says why an open failed. A `whole` name
+// keeps its blanks at the end: it was given, not typed into a field.
+Opened open_named(Console& con, int unit, std::string& working, OpenMode mode, int& error, bool whole = false) {
+  std::string path = whole ? working : trimmed(working);
   if (path.empty()) {
     path = name_for_blank(con, unit);
     working = fixed(path, std::max(kWorkingName, path.size()));
@@ -220,10 +221,10 @@ const std::string& answer_for(const FileAnswers& a, std::string_view act) {
 // only when the answers allow it, and every refusal ends the run.
 void create_answered_output(Console& con, int unit, std::string& working) {
   int error = 0;
-  Opened opened = open_named(con, unit, working, OpenMode::New, error);
-  const std::string path = trimmed(working);
+  Opened opened = open_named(con, unit, working, OpenMode::New, error, true);
+  const std::string& path = working;
   if (opened == Opened::No && error == EEXIST && con.answers->overwrite && overwriting_can_help(path, error))
-    opened = open_named(con, unit, working, OpenMode::Replace, error);
+    opened = open_named(con, unit, working, OpenMode::Replace, error, true);
   else if (opened == Opened::No && error == EEXIST && overwriting_can_help(path, error))
     throw Failure{" >> " + path + " exists; --overwrite replaces it"};
   if (opened == Opened::IsInput) throw Failure{" >> " + path + " is an input file of this run"};
@@ -245,8 +246,8 @@ void open_answered(Console& con, int unit, std::string& name, std::string_view a
     return;
   }
   int error = 0;
-  if (open_named(con, unit, working, OpenMode::Existing, error) != Opened::Yes)
-    throw Failure{" >> Cannot open " + trimmed(working) + ": " + refusal_reason(trimmed(working), error)};
+  if (open_named(con, unit, working, OpenMode::Existing, error, true) != Opened::Yes)
+    throw Failure{" >> Cannot open " + working + ": " + refusal_reason(working, error)};
   if (act == "?N") return;
   con.unit(unit).format_code = code::Unknown;
   if (con.format_dialog) con.format_dialog(con, unit);
@@ -288,14 +289,18 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
              ReplyField::Grows);
     }
     name = fit(working, field);
-    if (working[0] == ' ') {
+    // Without a new file the log would have no name but ".LOG": a blank
+    // name for it is asked for again, as after the overwrite question.
+    const bool blank_output = output && trimmed(working).empty();
+    if (working[0] == ' ' && !blank_output) {
       connect_scratch(con, unit);
       return;
     }
     // The name is opened as typed, blanks inside it and all.
     if (output) {
-      if (create_output(con, unit, working, name, field)) return;
-      continue;
+      if (!create_output(con, unit, working, name, field)) continue;
+      if (blank_output) name = fit(working, field);
+      return;
     }
     int error = 0;
     if (open_named(con, unit, working, OpenMode::Existing, error) != Opened::Yes) {

@@ -84,7 +84,7 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
 
 const char* const kHeader =
     "file,status,exit,message,layout,series,rings,first,last,selected,selected_rings,"
-    "years_below_target_before,years_below_target_after,warnings";
+    "years_below_target_before,years_below_target_after,warnings,log,record,target,rbar,eps_target,eps_reached";
 
 TEST(Batch, EveryRowAgreesWithASelectRunOfItsFile) {
   Folder f;
@@ -115,7 +115,7 @@ TEST(Batch, EveryRowAgreesWithASelectRunOfItsFile) {
             std::string(kHeader) + "\n");
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto& row = rows[i + 1];
-    ASSERT_EQ(row.size(), 14u) << files[i];
+    ASSERT_EQ(row.size(), 20u) << files[i];
     EXPECT_EQ(row[0], files[i]) << "rows in the order given";
     const std::string stem = fs::path(files[i]).stem().string();
 
@@ -138,7 +138,7 @@ TEST(Batch, EveryRowAgreesWithASelectRunOfItsFile) {
                                               want.last,        want.selected, want.selected_rings, want.below_before,
                                               want.below_after, want.warnings};
     EXPECT_EQ(row[1], want.status) << files[i];
-    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.end()), figures) << files[i];
+    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.begin() + 14), figures) << files[i];
     EXPECT_FALSE(want.series.empty()) << files[i];
   }
 }
@@ -174,6 +174,38 @@ TEST(Batch, ASharedStemAndUnreadableFilesFailAloneAndAreNamed) {
   fs::create_directory(one.path() / "out");
   run_in(one.path(), "select ca533.rwl -o out/ca533.cmp --log out/ca533.LOG --quiet");
   EXPECT_TRUE(read_file(f.path() / "out/ca533.cmp") == read_file(one.path() / "out/ca533.cmp"));
+}
+
+// A run that selects nothing is a failure with its reason, never an empty
+// new file called selected.
+TEST(Batch, ARunThatSelectsNothingFails) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  const Split b = run_in(f.path(), "batch ca533.rwl --out-dir out --exclude-length 1344");
+  EXPECT_EQ(b.status, 1) << b.err;
+  const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "failed");
+  EXPECT_EQ(rows[1][3], "No series was selected: every series is shorter than the exclude length of 1344 years");
+  EXPECT_EQ(names_in(f.path() / "out"), (std::set<std::string>{"ca533.LOG", "summary.csv"}));
+  EXPECT_EQ(last_line(read_file(f.path() / "out/ca533.LOG")),
+            ">> Run ended: No series was selected: every series is shorter than the exclude length of 1344 years; no "
+            "new file was written");
+}
+
+// A data name of 250 characters: its new file, log and record fit, and
+// the run makes them, whatever its temporary is called.
+TEST(Batch, ALongDataNameGivesItsResults) {
+  Folder f;
+  const std::string stem(246, 'a');
+  f.copy_in(test_data("co021.cmp"), stem + ".cmp");
+  const Split b = run_in(f.path(), "batch " + stem + ".cmp --out-dir out");
+  EXPECT_EQ(b.status, 0) << b.err;
+  const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "selected") << rows[1][3];
+  for (const char* ext : {".cmp", ".LOG", ".LOG.json"}) EXPECT_TRUE(fs::exists(f.path() / "out" / (stem + ext))) << ext;
+  for (const std::string& n : names_in(f.path() / "out")) EXPECT_NE(n[0], '.') << "left: " << n;
 }
 
 TEST(Batch, AnExistingSummaryIsKeptUnlessOverwriteIsGiven) {
@@ -317,8 +349,12 @@ TEST(Batch, SigtermToBatchAloneStopsTheRunsGoingOn) {
   EXPECT_EQ(WEXITSTATUS(status), 143);
   const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
   ASSERT_EQ(rows.size(), 202u);
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"endless.rwl", "not-run", "143", "stopped by SIGTERM", "", "", "", "",
-                                               "", "", "", "", "", ""}));
+  std::vector<std::string> stopped_row(20);
+  stopped_row[0] = "endless.rwl";
+  stopped_row[1] = "not-run";
+  stopped_row[2] = "143";
+  stopped_row[3] = "stopped by SIGTERM";
+  EXPECT_EQ(rows[1], stopped_row);
   int stopped = 0;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     if (rows[i][2] != "143") continue;
@@ -335,7 +371,13 @@ TEST(BatchStem, IsTheNameWithoutFolderAndExtension) {
   EXPECT_EQ(commands::output_stem("a/b/ca533.rwl"), "ca533");
   EXPECT_EQ(commands::output_stem("site.v2.rwl"), "site.v2");
   EXPECT_EQ(commands::output_stem("noext"), "noext");
-  EXPECT_EQ(commands::output_stem(".hidden"), ".hidden");
+  // Outputs are never hidden: the points a name begins with go.
+  EXPECT_EQ(commands::output_stem(".hidden"), "hidden");
+  EXPECT_EQ(commands::output_stem("in/.rwl"), "rwl");
+  EXPECT_EQ(commands::output_stem("..rwl"), "rwl");
+  EXPECT_EQ(commands::output_stem(".site.v2.rwl"), "site.v2");
+  EXPECT_EQ(commands::output_stem("..."), "");
+  EXPECT_EQ(commands::output_stem(".."), "");
   EXPECT_EQ(commands::output_stem("dir/"), "");
 }
 

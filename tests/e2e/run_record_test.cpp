@@ -73,6 +73,8 @@ TEST(RunRecord, HoldsWhatTheRunWasGivenAndFound) {
                 // The closing statistics of the log, and the years of depth.csv below 10.
                 "  \"selection\": {\"every_series_needed\": false, \"series\": 17, \"rings\": 12715, "
                 "\"years_below_target_before\": 411, \"years_below_target_after\": 411},\n"
+                "  \"log\": \"sel.LOG\",\n"
+                "  \"record\": \"sel.LOG.json\",\n"
                 "  \"files_written\": [\"sel.LOG\", \"sel.cmp\", \"sel.LOG.depth.csv\", \"sel.LOG.series.csv\", "
                 "\"sel.LOG.series.svg\", \"sel.LOG.svg\", \"sel.LOG.json\"]\n"
                 "}\n");
@@ -107,6 +109,50 @@ TEST(RunRecord, CountsTheYearsBelowTheTargetBeforeAndAfter) {
   EXPECT_NE(json.find("\"exclude_length\": 600}"), std::string::npos) << json;
   EXPECT_NE(json.find("\"series\": 18, \"rings\": 16123,"), std::string::npos) << json;
   EXPECT_NE(r.file("sel.LOG").find("  18 series,  16123 rings"), std::string::npos);
+}
+
+// The lengths are recorded as they were given, whether or not a series
+// reaches them; one not given is null.
+TEST(RunRecord, HoldsTheLengthsAsGiven) {
+  struct Case {
+    const char* options;
+    const char* recorded;
+  };
+  for (const Case& c :
+       {Case{"", "\"include_length\": null, \"exclude_length\": null}"},
+        Case{"--include-length 1343", "\"include_length\": 1343, \"exclude_length\": null}"},
+        Case{"--include-length 1344 --exclude-length 1343", "\"include_length\": 1344, \"exclude_length\": 1343}"},
+        Case{"--include-length 5000", "\"include_length\": 5000, \"exclude_length\": null}"}}) {
+    Folder f;
+    f.copy_in(test_data("ca533.rwl"));
+    const Outcome r = f.run("", std::string("select ca533.rwl -o sel.cmp --quiet ") + c.options);
+    ASSERT_EQ(r.status, 0) << c.options << r.screen;
+    EXPECT_NE(r.file("sel.LOG.json").find(c.recorded), std::string::npos) << c.options << "\n"
+                                                                          << r.file("sel.LOG.json");
+  }
+}
+
+// Two data files whose names differ only in how their bytes are encoded
+// (one not UTF-8) are recorded under two names, in a valid document.
+TEST(RunRecord, NamesThatAreNotUtf8StayApart) {
+  Folder f;
+  const std::string latin = "lat\xe9.rwl", utf8 = "lat\xc3\xa9.rwl";
+  f.copy_in(test_data("ca533.rwl"), latin);
+  f.copy_in(test_data("ca533.rwl"), utf8);
+  ASSERT_EQ(f.run("", "select '" + latin + "' -o one.cmp --quiet").status, 0);
+  ASSERT_EQ(f.run("", "select '" + utf8 + "' -o two.cmp --quiet").status, 0);
+  const std::string one = f.path() / "one.LOG.json", two = f.path() / "two.LOG.json";
+  EXPECT_NE(read_file(one).find("\"name\": \"lat\\\\xe9.rwl\""), std::string::npos) << read_file(one);
+  EXPECT_NE(read_file(two).find("\"name\": \"" + utf8 + "\""), std::string::npos) << read_file(two);
+  EXPECT_TRUE(python_reads(one));
+  if (std::system("command -v python3 > /dev/null") == 0) {
+    // As a JSON reader sees them: two different names.
+    const std::string cmd =
+        "python3 -c 'import json,sys; a,b=(json.load(open(p, encoding=\"utf-8\"))[\"inputs\"][0]"
+        "[\"name\"] for p in sys.argv[1:]); sys.exit(a == b)' '" +
+        one + "' '" + two + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
 }
 
 // Each reading warning of the log is one entry of the record, with the

@@ -280,7 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"batch ca533.rwl", "--out-dir"}, UsageCase{"batch --out-dir d", "FILE"},
                       UsageCase{"batch ca533.rwl --out-dir d --jobs 0", "--jobs"},
                       UsageCase{"batch ca533.rwl --out-dir d --report ca533_report.txt", "--report"},
-                      UsageCase{"batch ca533.rwl --out-dir d -o x.cmp", "-o"}, UsageCase{"--help extra", "--help"}));
+                      UsageCase{"batch ca533.rwl --out-dir d -o x.cmp", "-o"}, UsageCase{"--help extra", "--help"},
+                      UsageCase{"select ca533.rwl -o ' '", "-o: ' ' is blank"},
+                      UsageCase{"select ca533.rwl -o s.cmp --log '  '", "--log: '  ' is blank"}));
 
 // Runs that cannot be made fail with status 1 and the system's reason; a
 // question with no answer is a failure, never a wait at the keyboard.
@@ -317,7 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"select empty.rwl -o s.cmp --layout compact", "No series could be read"},
                       FailureCase{"select ca533.rwl -o s.cmp --report ca533_other.txt", "Discrepancy"},
                       FailureCase{"select ca533.rwl -o s.cmp --log taken.cmp", "taken.cmp: File exists"},
-                      FailureCase{"select ca533.rwl -o nowhere/s.cmp", "nowhere/s.cmp: No such file or directory"}));
+                      FailureCase{"select ca533.rwl -o nowhere/s.cmp", "nowhere/s.cmp: No such file or directory"},
+                      FailureCase{"select ca533.rwl -o s.cmp --exclude-length 1344",
+                                  "No series was selected: every series is shorter than the exclude length of 1344 "
+                                  "years"}));
 
 // Names longer than the dialogue's fields, with blanks or points in folders,
 // open the files they name, and the log goes beside the new file.
@@ -332,6 +337,81 @@ TEST(SelectNames, LongNamesAndFoldersWithPointsAreTakenWhole) {
             (std::set<std::string>{"ca 533.rwl", "sel.cmp", "sel.LOG", "sel.LOG.depth.csv", "sel.LOG.json",
                                    "sel.LOG.series.csv", "sel.LOG.series.svg", "sel.LOG.svg"}));
   EXPECT_TRUE(read_file(f.path() / folder / "sel.cmp") == read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
+}
+
+// Only the weights' proportions count: the default ones times 1e36, 1e38 or
+// 1e-30 select what they select and log the same scores.
+TEST(SelectWeights, HugeOrTinyWeightsOfTheSameProportionsSelectAlike) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  f.copy_in(test_data("ca533_report.txt"));
+  const std::string options = "--report ca533_report.txt --quiet";
+  ASSERT_EQ(run_split(f, "select ca533.rwl -o plain.cmp " + options).status, 0);
+  auto scores = [&f](const std::string& log) {
+    const std::string text = read_file(f.path() / log);
+    const std::size_t at = text.find("Sequence number and SCORE");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find("\r\n\r\n", at) - at);
+  };
+  ASSERT_NE(scores("plain.LOG"), "");
+  for (const char* scale : {"e36", "e38", "e-30"}) {
+    const std::string s = scale;
+    const Split run = run_split(f, "select ca533.rwl -o w" + s + ".cmp " + options + " --length-weight 1" + s +
+                                       " --correlation-weight 1.5" + s + " --sensitivity-weight 0.5" + s);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(read_file(f.path() / ("w" + s + ".cmp")) == read_file(f.path() / "plain.cmp")) << s;
+    EXPECT_EQ(scores("w" + s + ".LOG"), scores("plain.LOG")) << s;
+  }
+}
+
+// A name is taken as given: blanks at its end belong to it.
+TEST(SelectNames, BlanksAtTheEndOfADataNameAreKept) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"), "ca533.rwl  ");
+  f.copy_in(test_data("co021.rwl"), "ca533.rwl");
+  const Split s = run_split(f, "select 'ca533.rwl  ' -o sel.cmp --quiet");
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_TRUE(read_file(f.path() / "sel.cmp") == read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
+  EXPECT_NE(read_file(f.path() / "sel.LOG.json").find("\"name\": \"ca533.rwl  \""), std::string::npos);
+}
+
+// Names near the longest a folder takes: the run works as long as its own
+// outputs fit, whatever the temporary it writes first is called.
+TEST(SelectNames, LongNamesWhoseOutputsFitWork) {
+  Folder f;
+  const std::string data = std::string(246, 'd') + ".rwl";    // 250 characters
+  const std::string new_name = "s." + std::string(249, 'n');  // 251: its log is s.LOG
+  f.copy_in(test_data("ca533.rwl"), data);
+  const Split s = run_split(f, "select " + data + " -o " + new_name + " --quiet");
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_TRUE(read_file(f.path() / new_name) == read_file(e2e_path("expected/ca533sel/ca533sel.cmp")));
+  for (const std::string& n : names_in(f.path())) EXPECT_NE(n[0], '.') << "left: " << n;
+}
+
+// A control character in a name is shown escaped: the log's lines stay
+// whole.
+TEST(SelectNames, ControlCharactersInANameAreShownEscapedInTheLog) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"), "ca\n533.rwl");
+  const Split s = run_split(f, "select \"$(printf 'ca\\n533.rwl')\" -o \"$(printf 's\\t.cmp')\" --quiet");
+  ASSERT_EQ(s.status, 0) << s.err;
+  const std::string log = read_file(f.path() / "s\t.LOG");
+  EXPECT_NE(log.find("\r\nOriginal file of series:     ca\\n533.rwl          \r\n"
+                     "New file of selected series: s\\t.cmp              \r\n"
+                     "Log file of program run:     s\\t.LOG              \r\n"),
+            std::string::npos)
+      << log.substr(0, 300);
+  EXPECT_NE(log.find("\r\nNew file of selected series: s\\t.cmp              \r\nTime span"), std::string::npos);
+}
+
+// A new file named only by points and an extension keeps its log beside it
+// under its own name, never the hidden ".LOG" every such run would share.
+TEST(SelectNames, ANameOfPointsAndAnExtensionHasItsOwnLog) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  const Split s = run_split(f, "select ca533.rwl -o ..rwl --quiet");
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_TRUE(fs::exists(f.path() / "..rwl.LOG"));
+  EXPECT_FALSE(fs::exists(f.path() / ".LOG"));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -39,6 +41,30 @@ TEST_F(NewFileTest, FreshNameHoldsAnEmptyPlaceholderUntilPlaced) {
   EXPECT_EQ(file_bytes(work_ / "sel.cmp"), "series\r\n");
   EXPECT_EQ(names(), std::set<std::string>{"sel.cmp"});
   EXPECT_FALSE(NewFile::create("sel.cmp", file)) << "a name that exists is not new";
+}
+
+// Two names too long for a whole temporary's name share their first
+// characters; a killed run's leftovers of one are never taken for the
+// other's, so an empty file under the other name stays.
+TEST_F(NewFileTest, LongNamesNeverShareLeftovers) {
+  const std::string a = std::string(250, 'n') + "a", b = std::string(250, 'n') + "b";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::unique_ptr<LineFile> file;
+    auto nf = NewFile::create(a, file);
+    ::_exit(nf ? 0 : 1);  // killed: nothing cleaned up
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  put_file(work_ / b, "");
+  const timespec old[2] = {{1, 0}, {1, 0}};  // as old as leftovers are
+  for (const std::string& n : names()) ::utimensat(AT_FDCWD, (work_ / n).c_str(), old, 0);
+  const std::set<std::string> before = names();
+  ASSERT_EQ(before.size(), 3u);  // a's placeholder and temporary, and b
+  std::unique_ptr<LineFile> file;
+  EXPECT_FALSE(NewFile::create(b, file));
+  EXPECT_EQ(names(), before);
 }
 
 TEST_F(NewFileTest, DiscardedLeavesTheFolderAsItWas) {

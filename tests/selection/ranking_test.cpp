@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <sstream>
 #include <string>
 
@@ -105,6 +108,79 @@ INSTANTIATE_TEST_SUITE_P(Ranksc, ScoreWeights,
                                            WeightCase{1.0f, -1.0f, true, {1000, 1000, 1000, 1000}},
                                            // Correlation alone: row 4 highest, rank sum 10.
                                            WeightCase{0.0f, 1.5f, true, {1600, 1200, 800, 400}}));
+
+// Forty series with a report, ranked with the given weights; the scores in
+// series order.
+std::vector<float> scores_of_forty(float length, float corr, float sens) {
+  RankRun r("\n\n");
+  constexpr int n = 40;
+  for (int i = 1; i <= n; ++i) {
+    r.rows[i].length = 100 + (i * 37) % 200;
+    r.rows[i].corr = 0.01f * static_cast<float>((i * 13) % 50);
+    r.rows[i].sens = 0.01f * static_cast<float>((i * 7) % 30);
+  }
+  r.p.length_weight = length;
+  r.p.corr_weight = corr;
+  r.p.sens_weight = sens;
+  rank_report_columns(n, r.rows, r.orders);
+  RANKSC(r.con, r.log, n, r.rows, r.orders, true, r.p);
+  std::vector<float> s;
+  for (int i = 1; i <= n; ++i) s.push_back(r.rows[i].score);
+  return s;
+}
+
+// Only the weights' proportions count: a power of two on all three gives
+// the very same scores, however far it moves them from 1.
+TEST(Ranksc, WeightsScaledByAPowerOfTwoScoreAlike) {
+  const std::vector<float> plain = scores_of_forty(1.0f, 1.5f, 0.5f);
+  for (int power : {-140, -126, -100, 100, 120, 126}) {
+    const float f = std::ldexp(1.0f, power);
+    EXPECT_EQ(scores_of_forty(f, 1.5f * f, 0.5f * f), plain) << "2^" << power;
+  }
+}
+
+// Weights at the ends of the reals: every score a real number, in the
+// order their proportions give.
+TEST(Ranksc, ExtremeWeightsGiveRealScores) {
+  const std::vector<float> plain = scores_of_forty(1.0f, 1.5f, 0.5f);
+  struct Case {
+    float length, corr, sens;
+    bool same_order;
+  };
+  for (const Case& c : {Case{1e36f, 1.5e36f, 0.5e36f, true}, Case{1e38f, 1.5e38f, 0.5e38f, true},
+                        Case{3e38f, 3e38f, 3e38f, false}, Case{1e-44f, 1.5e-44f, 0.5e-44f, false}}) {
+    const std::vector<float> s = scores_of_forty(c.length, c.corr, c.sens);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(s[i])) << c.length << " row " << i + 1;
+      if (c.same_order) {
+        EXPECT_NEAR(s[i], plain[i], plain[i] * 1e-5f) << c.length << " row " << i + 1;
+      }
+    }
+  }
+}
+
+// Length against correlation cancel but for a tiny sensitivity weight: raw
+// scores -1, 1 and t over a sum of t ask for scores far past the reals (and
+// for t a denormal, a factor past them too). They stay real, lowest first.
+TEST(Ranksc, WeightsThatAllButCancelGiveRealScores) {
+  for (float tiny : {1e-38f, 1e-44f}) {
+    RankRun r("\n\n");
+    r.lengths({300, 200, 100});
+    const float corr[] = {0.2f, 0.3f, 0.1f}, sens[] = {0.1f, 0.2f, 0.3f};
+    for (int i = 1; i <= 3; ++i) {
+      r.rows[i].corr = corr[i - 1];
+      r.rows[i].sens = sens[i - 1];
+    }
+    r.p.length_weight = 1.0f;
+    r.p.corr_weight = -1.0f;
+    r.p.sens_weight = tiny;
+    rank_report_columns(3, r.rows, r.orders);
+    RANKSC(r.con, r.log, 3, r.rows, r.orders, true, r.p);
+    EXPECT_EQ(r.rows[1].score, -std::numeric_limits<float>::max()) << tiny;
+    EXPECT_EQ(r.rows[2].score, std::numeric_limits<float>::max()) << tiny;
+    EXPECT_NEAR(r.rows[3].score, 3000.0f, 1.0f) << tiny;
+  }
+}
 
 TEST(Ranksc, WithReportLogsCorrelationAndSensitivity) {
   RankRun r("250\n150\n");

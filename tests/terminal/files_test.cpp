@@ -131,7 +131,7 @@ TEST_F(Openfl, BlankInsideANameAndALongReply) {
 }
 
 TEST_F(Openfl, EmptyReplyConnectsAnEmptyScratchFile) {
-  for (const char* action : {"?N", "?O", "?L"}) {
+  for (const char* action : {"?N", "?O"}) {
     Console& con = console("\n");
     bool dialogue_ran = false;
     con.format_dialog = [&](Console&, int) { dialogue_ran = true; };
@@ -144,6 +144,26 @@ TEST_F(Openfl, EmptyReplyConnectsAnEmptyScratchFile) {
     EXPECT_EQ(screen().find("Cannot"), std::string::npos) << action;
   }
   EXPECT_EQ(entries(work_), 0u);
+}
+
+// A new file with no name would leave its log and companions under the
+// hidden name ".LOG": a blank reply is asked for again, as a blank name
+// after the overwrite question is.
+TEST_F(Openfl, BlankNewFileReplyIsAskedForAgain) {
+  for (const char* reply : {"\n", "   \n"}) {
+    Console& con = console(std::string(reply) + "\nlater.txt\n");
+    std::string name = "previous name       ";
+    OPENFL(con, kNewUnit, name, 0, "?LSelected series");
+    const std::string ask = "File name missing or blank - please enter file name\r\nUNIT 2? ";
+    const std::string s = screen();
+    const auto first = s.find(ask);
+    ASSERT_NE(first, std::string::npos) << s;
+    EXPECT_NE(s.find(ask, first + ask.size()), std::string::npos) << s;  // and again after the blank line
+    EXPECT_FALSE(con.file(kNewUnit).is_scratch());
+    EXPECT_TRUE(std::filesystem::exists(work_ / "later.txt"));
+    EXPECT_EQ(name, "later.txt           ");
+    OPENFL(con, kNewUnit, name, 0, ">D");
+  }
 }
 
 TEST_F(Openfl, LeadingBlankMeansNoFile) {

@@ -92,11 +92,12 @@ def run_both(velmar, work, data_path, code, format_reply, report_path, p):
     done = subprocess.run([velmar], input=replies(data, format_reply, report, new, p).encode(), cwd=run_dir,
                           env=dict(os.environ, HOME=run_dir), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           timeout=120)
-    if done.returncode != 0:
-        return 'program exit status %d: %s' % (done.returncode, done.stdout[-300:]), None
-
     log_name, log, want_new = velmar_model.run(data_path, code, new, report_path, p['target'], p['weights'],
                                                p['include'], p['exclude'])
+    # A run that ends before its result (nothing selected) is a failure.
+    want_status = 1 if log and log[-1].startswith('>> Run ended: ') else 0
+    if done.returncode != want_status:
+        return 'program exit status %d: %s' % (done.returncode, done.stdout[-300:]), None
     want_log = ''.join(x + '\r\n' for x in log).encode('latin-1')
     log_path = os.path.join(run_dir, log_name.rstrip())
     if not os.path.exists(log_path):

@@ -873,6 +873,12 @@ def run(data_path, code, new_name, report_path=None, target=20,
                   "'Selection status of each series  Key:  L  Selected for length', /, "
                   "39X, 'N  Selected for sample depth', /, 39X, 'X  Omitted', /, "
                   "' Seq  Ident    Start / End Years  Status'", iters, nlen, ndep, nlen + ndep)
+    if nlen + ndep == 0:
+        why = 'No series was selected'
+        if max(rows[i].length for i in range(1, ns + 1)) < exclude:
+            why += ': every series is shorter than the exclude length of %d years' % exclude
+        log.append('>> Run ended: %s; no new file was written' % why)
+        return log_name, log, None
     if all(status[i] != 'X' for i in range(1, ns + 1)):
         log += layout("/, 'New file would include all series; no new file was created'")
         return log_name, log, None
