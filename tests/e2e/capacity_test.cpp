@@ -206,6 +206,17 @@ TEST_P(ReportCapacity, RowSixHundredIsTakenAndSixHundredOneSkippedAloud) {
   EXPECT_NE(r.screen.find("4096 years, 600 series,"), std::string::npos) << r.screen;
   const std::size_t warning = r.screen.find("\r\n>> MERIDAX series  601 ");
   EXPECT_NE(warning, std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("\r\n>> velmar select takes the file whole\r\n", warning), std::string::npos) << r.screen;
+}
+
+TEST_P(ReportCapacity, SelectTakesEveryRowOfTheReport) {
+  Folder f;
+  f.copy_in(collection("s601") / "s601.rpt");
+  Outcome r = select(f, "s601", " --report s601.rpt");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string log = r.file("sel.LOG");
+  EXPECT_NE(log.find(" years, 601 series,"), std::string::npos) << log.substr(0, 1200);
+  EXPECT_NE(log.find("\r\n 601  C0601 "), std::string::npos);
 }
 
 TEST_P(ReportCapacity, SixHundredRowsRunToTheEnd) {
