@@ -155,14 +155,16 @@ SelectionOutcome SELDEP(const CopyFiles& files, console::RecordSink& log, YearSp
   outcome.collection = years.depth;
 
   depth_values(span, years.depth, values);
-  ANNTAB(log, "ORIGINAL Sample Depth", span, values);
+  // A depth is at most the number of series.
+  const int depth_width = spaced(5, ns);
+  ANNTAB(log, "ORIGINAL Sample Depth", span, values, depth_width);
   SPANRP(log, span, params.target, years.depth);
 
   const SelectionCounts c = select_series(span, ns, params, years, rows, status);
   outcome.status = status;
 
   depth_values(span, years.depth, values);
-  ANNTAB(log, "SELECTION Sample Depth", span, values);
+  ANNTAB(log, "SELECTION Sample Depth", span, values, depth_width);
   console::write(log,
                  "/, I4, ' iterations', /, /, I6, ' series selected for length', /, I6, "
                  "' series selected for sample depth', /, I6, ' total series selected', /, /, "
