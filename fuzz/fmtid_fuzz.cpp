@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file) return 0;
   fuzz::normal_ends([&] {
     char code = datafiles::FMTID(s.con, *file);
-    if (code != ' ' && code != 'C' && code != 'T' && code != 'M' && code != 'I') std::abort();
+    if (code != ' ' && code != 'C' && code != 'T' && code != 'M' && code != 'I' && code != 'X') std::abort();
     int shown = datafiles::SHOWLN(s.con, *file, 8);
     if (shown < 0 || shown > 8) std::abort();
     if (file->line_number() != 0) std::abort();

@@ -2,7 +2,11 @@
 # target over the saved inputs, so every finding stays a regression test.
 # Include from the top CMakeLists.txt after the libraries are defined.
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
-foreach(t ${VELMAR_FUZZ_TARGETS})
+set(replayed ${VELMAR_FUZZ_TARGETS})
+if(VELMAR_XML)
+  list(APPEND replayed ${VELMAR_FUZZ_XML_TARGETS})
+endif()
+foreach(t ${replayed})
   add_executable(${t}_replay ${CMAKE_CURRENT_LIST_DIR}/${t}_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/replay_main.cpp)
   target_link_libraries(${t}_replay PRIVATE velmar_selection)
   target_compile_features(${t}_replay PRIVATE cxx_std_20)

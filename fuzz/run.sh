@@ -11,7 +11,11 @@ seconds="${1:?seconds}"
 shift
 source_targets() { sed -n 's/^set(VELMAR_FUZZ_TARGETS \(.*\))$/\1/p' "$here/targets.cmake"; }
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || read -r -a targets <<<"$(source_targets)"
+if [ ${#targets[@]} -eq 0 ]; then
+  read -r -a targets <<<"$(source_targets)"
+  # The XML target is built only where its library is.
+  [ -x "$build/xml_fuzz" ] && targets+=(xml)
+fi
 data="$here/../tests/data"
 
 pids=()
@@ -21,6 +25,7 @@ for t in "${targets[@]}"; do
   seeds=()
   for d in "$here/regressions/$t" "$here/corpus/$t" "$here/seeds/$t"; do [ -d "$d" ] && seeds+=("$d"); done
   case "$t" in datr|trrw_mr|trrw_ir|fmtid) seeds+=("$data" "$data/itrdb") ;; esac
+  case "$t" in xml|fmtid) seeds+=("$data/xml") ;; esac
   # Further seed folders, e.g. generated capacity files: EXTRA_SEEDS="dir ..."
   for d in ${EXTRA_SEEDS:-}; do [ -d "$d" ] && seeds+=("$d"); done
   "$build/${t}_fuzz" "$work" "${seeds[@]}" -max_total_time="$seconds" -max_len="${FUZZ_MAX_LEN:-8192}" -timeout=10 \

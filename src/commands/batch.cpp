@@ -193,12 +193,23 @@ class Batch {
  private:
   std::string out(const std::string& stem, const char* ext) const { return cl_.out_dir + "/" + stem + ext; }
 
+  // The new file's name says its layout.
+  const char* new_file_ext() const {
+    switch (cl_.settings.output_layout) {
+      case datafiles::OutputLayout::Measurement: return ".rwl";
+      case datafiles::OutputLayout::Csv: return ".csv";
+      default: return ".cmp";
+    }
+  }
+
   bool startable(std::size_t i, std::map<std::string, std::string>& stems) {
     BatchRow& row = rows_[i];
     const std::string stem = output_stem(row.file);
     if (stem.empty()) return fail(row, "no output name can be made from this file name");
     auto [it, fresh] = stems.emplace(stem, row.file);
     if (!fresh) return fail(row, "the output name " + stem + " is taken by an earlier input, " + it->second);
+    if (std::string(new_file_ext()) == ".csv" && stem == "summary")
+      return fail(row, "the output name summary.csv is the batch's summary");
     // A record left by another run would be read as this run's.
     const std::string record = out(stem, ".LOG.json");
     struct stat st {};
@@ -217,7 +228,7 @@ class Batch {
   void start(std::size_t i) {
     BatchRow& row = rows_[i];
     const std::string stem = output_stem(row.file);
-    std::vector<std::string> args = {"velmar", "select",          "-o",     out(stem, ".cmp"),
+    std::vector<std::string> args = {"velmar", "select",          "-o",     out(stem, new_file_ext()),
                                      "--log",  out(stem, ".LOG"), "--quiet"};
     args.insert(args.end(), cl_.settings.as_given.begin(), cl_.settings.as_given.end());
     args.push_back("--");

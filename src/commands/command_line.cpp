@@ -16,16 +16,26 @@ namespace velmar::commands {
 namespace {
 
 constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+[[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
 
 char layout_code(const std::string& text) {
   if (text == "compact") return console::code::Compact;
   if (text == "measurement") return console::code::Measurement;
+  if (text == "xml") return console::code::Xml;
   return console::code::Index;
 }
 
+datafiles::OutputLayout output_layout(const std::string& text) {
+  if (text == "compact") return datafiles::OutputLayout::Compact;
+  if (text == "measurement") return datafiles::OutputLayout::Measurement;
+  return datafiles::OutputLayout::Csv;
+}
+
 // Adding an option is one row here and, where it needs one, a field in
-// CommandLine for its value.
+// CommandLine for its value. The kind reads and checks the value before
+// `take` sees it; a take that refuses more calls usage() with the option's
+// name first, as every refusal here does.
 const OptionSpec kOptions[] = {
     {.name = "--output",
      .short_name = "-o",
@@ -48,10 +58,16 @@ const OptionSpec kOptions[] = {
      .take = [](CommandLine& cl, const OptionValue& v) { cl.log = v.text; }},
     {.name = "--layout",
      .kind = ValueKind::Choice,
-     .choices = "compact|measurement|index",
+     .choices = "compact|measurement|index|xml",
      .handed_on = true,
      .help = "the data file's layout (default: the one its\nfirst lines show)",
      .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.layout = layout_code(v.text); }},
+    {.name = "--output-layout",
+     .kind = ValueKind::Choice,
+     .choices = "compact|measurement|csv",
+     .handed_on = true,
+     .help = "the new file's layout (default compact); batch\nnames it STEM.cmp, STEM.rwl or STEM.csv",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.output_layout = output_layout(v.text); }},
     {.name = "--target",
      .kind = ValueKind::Whole,
      .value_name = "N",
@@ -158,8 +174,6 @@ const OptionSpec kOptions[] = {
 };
 
 constexpr const char* kCommands[] = {"select", "batch"};
-
-[[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
 
 std::string number_text(double v) {
   std::ostringstream s;

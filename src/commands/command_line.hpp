@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/writer.hpp"
 #include "format/format_codes.hpp"
 #include "selection/run_statistics.hpp"
 #include "selection/tables.hpp"
@@ -17,7 +18,8 @@ enum class Command { Dialogue, Help, Version, Select, Batch };
 // The answers a selection takes by name, shared by select and batch.
 struct SelectionSettings {
   char layout = console::code::Unknown;  // Unknown: the layout the file proposes
-  selection::Parameters params;          // include and exclude 0: none
+  datafiles::OutputLayout output_layout = datafiles::OutputLayout::Compact;
+  selection::Parameters params;  // include and exclude 0: none
   bool overwrite = false;
   bool quiet = false;
   bool json = false;  // select: the run record on standard output

@@ -30,6 +30,7 @@ std::string layout_name(char code) {
     case console::code::Measurement:
     case console::code::Thousandths: return "measurement";
     case console::code::Index: return "index";
+    case console::code::Xml: return "xml";
     default: return "";
   }
 }

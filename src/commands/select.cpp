@@ -83,6 +83,7 @@ int run_select(const CommandLine& cl, const RecordContext& context, std::ostream
   options.statistics = cl.settings.statistics;
   options.log_name = cl.log;
   options.capacities = selection::Capacities::whole();
+  options.output_layout = cl.settings.output_layout;
   bool selected = false;
   std::string record;
   options.finished = [&](console::Console& c, selection::RunFacts& facts) {

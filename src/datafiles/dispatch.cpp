@@ -2,6 +2,7 @@
 
 #include "datafiles/format_dialog.hpp"
 #include "datafiles/readers.hpp"
+#include "datafiles/xml_reader.hpp"
 #include "format/text.hpp"
 #include "terminal/console_diagnostics.hpp"
 
@@ -17,6 +18,8 @@ void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& val
     case code::Measurement:
     case code::Thousandths: TRRW(diag, file, rec, values, DecadeLayout::Measurement, tally); return;
     case code::Index: TRRW(diag, file, rec, values, DecadeLayout::Index); return;
+    // Its warnings are said once, in the scan (the one pass with a tally).
+    case code::Xml: read_xml(con, unit, rec, values, tally != nullptr); return;
     default: break;
   }
   // No reader serves this layout: ask again; this call delivers nothing.

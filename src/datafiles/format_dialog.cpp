@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "datafiles/series.hpp"
+#include "datafiles/xml_reader.hpp"
 #include "files/stop.hpp"
 #include "format/text.hpp"
 #include "terminal/reply.hpp"
@@ -42,6 +43,7 @@ std::string_view description(char code) {
     case code::Compact: return "Compact or Precision";
     case code::Measurement: return "Measurements";
     case code::Index: return "Indices or chronology";
+    case code::Xml: return "XML interchange";
     default: return "Meteorological data";
   }
 }
@@ -73,6 +75,10 @@ char layout_of(std::string_view line) {
 char FMTID(console::Console& con, console::LineSource& file) {
   std::string line;
   file.rewind();
+  std::string first_lines;
+  for (int i = 0; i < 8 && file.read_line(line); ++i) first_lines += line + '\n';
+  file.rewind();
+  if (looks_like_xml(first_lines)) return code::Xml;
   for (int i = 0; i < 8 && read_series_line(file, line); ++i) {
     const char last = col(line, console::LASTNB(line));
     if (last == '~' || last == '@' || col(line, 1) == '|') {
@@ -123,10 +129,11 @@ char answered_layout(console::Console& con, console::LineFile& file, char propos
   if (empty) return code::NoLayout;
   const char given = con.answers->layout;
   const char chosen = given == code::Unknown ? proposed : given;
-  if (chosen == code::Compact || chosen == code::Measurement || chosen == code::Index) return chosen;
+  if (chosen == code::Compact || chosen == code::Measurement || chosen == code::Index || chosen == code::Xml)
+    return chosen;
   if (given != code::Unknown) throw console::Failure{" >> No reader serves the layout asked for"};
   throw console::Failure{" >> The layout of " + file.path() +
-                         " is not recognised; give --layout compact, measurement or index"};
+                         " is not recognised; give --layout compact, measurement, index or xml"};
 }
 
 }  // namespace

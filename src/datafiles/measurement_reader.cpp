@@ -610,7 +610,9 @@ SeriesPlace place_of(console::LineSource& file) {
 
 void go_to_place(console::LineSource& file, const SeriesPlace& place) {
   file.go_to(place.mark);
-  if (place.marker_line != 0 || file.notes) notes_of(file).latest = {place.marker_line, place.marker_thousandths};
+  // Another reader's notes (the XML reader's) are its own to keep.
+  if (place.marker_line != 0 || dynamic_cast<const Notes*>(file.notes.get()))
+    notes_of(file).latest = {place.marker_line, place.marker_thousandths};
 }
 
 void read_measurement(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& rec, ValueBuffer& values,
@@ -745,6 +747,7 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
 
     rec.first_year = s.first();
     rec.length = static_cast<std::int32_t>(s.size());
+    rec.decimals = thousandths ? 3 : 2;
     Count missing, read_999;
     values.make_room(rec.length);
     int i = 0;

@@ -48,6 +48,12 @@ struct SeriesRecord {
   std::string id = std::string(8, ' ');  // blank-padded, 8 characters
   std::int32_t first_year = 0;
   std::int32_t length = 0;  // below 1: no series was read
+  // The tree and the core the series was measured on, where the layout
+  // says; empty otherwise.
+  std::string tree, core;
+  // The decimals of a millimetre the layout wrote the values in (2 or 3);
+  // 0 where it does not say.
+  int decimals = 0;
   std::int32_t last_year() const { return first_year + length - 1; }
 };
 

@@ -339,6 +339,23 @@ void LineFile::go_to(const Mark& m) {
   line_no_ = m.line;
 }
 
+bool LineFile::whole_text(std::string& out, std::size_t max_bytes) {
+  to_reading();
+  out.clear();
+  const int fd = fileno(f_);
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(out.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > max_bytes) return false;
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  bytes_read_ += out.size();
+  return true;
+}
+
 void LineFile::rewind() {
   if (writing_) {
     writing_ = false;

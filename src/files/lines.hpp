@@ -116,6 +116,9 @@ class LineFile final : public LineSource, public RecordSink {
   // The failure already ended the run with its message (not to be told twice).
   bool failure_told() const { return failure_told_; }
   std::optional<FileId> id() const;
+  // The file's bytes from its start, whatever its lines, without moving the
+  // read position; false on a read error or past max_bytes.
+  bool whole_text(std::string& out, std::size_t max_bytes);
   // Bytes taken from the file so far: what a pass costs.
   std::uint64_t bytes_read() const { return bytes_read_; }
   const std::string& path() const { return path_; }

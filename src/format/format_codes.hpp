@@ -16,6 +16,7 @@ inline constexpr char YearValue = '2';
 inline constexpr char ValueYear = 'V';
 inline constexpr char NotData = '-';
 inline constexpr char CloseFile = '\\';
+inline constexpr char Xml = 'X';  // the XML interchange layout
 inline constexpr char NoLayout = '|';
 inline constexpr char Unknown = ' ';  // not yet identified
 

@@ -92,17 +92,23 @@ constexpr double kLeft = 64;
 constexpr double kRight = 776;
 constexpr double kTop = 72;
 constexpr double kBottom = 336;
-// Title, subtitle and legend rows above the plot.
-constexpr double kTitleRow = 22;
-constexpr double kSubtitleRow = 40;
-constexpr double kLegendRow = 58;
+// Title, subtitle and legend rows above the plot; a second legend row for
+// the EPS lines.
+constexpr double kTitleRow = 18;
+constexpr double kSubtitleRow = 34;
+constexpr double kLegendRow = 50;
+constexpr double kLegendRowStep = 14;
 
-// The curves differ in line style as well as colour, so that a greyscale
-// print keeps them apart: a wide pale band, a dashed dark line, a dotted
-// target.
+// Every line differs from every other in dash pattern, width or grey, so
+// that a greyscale print keeps them apart: a wide pale band, long dashes,
+// dots, dash-dots, short dashes, a thin solid line.
 constexpr const char* kCollectionStyle = "stroke=\"#8fb8de\" stroke-width=\"4\"";
-constexpr const char* kSelectionStyle = "stroke=\"#b03a2e\" stroke-width=\"1.6\" stroke-dasharray=\"7 3\"";
+constexpr const char* kSelectionStyle = "stroke=\"#b03a2e\" stroke-width=\"2\" stroke-dasharray=\"9 3\"";
 constexpr const char* kTargetStyle = "stroke=\"#000000\" stroke-width=\"1.2\" stroke-dasharray=\"2 3\"";
+constexpr const char* kEpsCollectionStyle = "stroke=\"#6a3d9a\" stroke-width=\"1.4\" stroke-dasharray=\"7 2 2 2\"";
+constexpr const char* kEpsSelectionStyle = "stroke=\"#e08214\" stroke-width=\"2.4\" stroke-dasharray=\"3 2\"";
+constexpr const char* kEpsWantedStyle = "stroke=\"#2e8b57\" stroke-width=\"1\"";
+constexpr const char* kEpsWantedColour = "#2e8b57";
 constexpr const char* kShadeColour = "#f9eeb0";
 
 // A target this many times the highest depth or more stays off the scale,
@@ -231,30 +237,48 @@ void year_axis(std::ostream& out, const Plot& p, bool grid) {
   out << "</g>\n";
 }
 
-// A legend in one row under the subtitle, centred; widths estimated from the
-// text at 12 units (about 6.6 units a character in a sans-serif face). An
-// entry is a line swatch (its style) or a box (its fill).
+// A legend of rows under the subtitle, each centred; widths estimated from
+// the text at 12 units (about 6.6 units a character in a sans-serif face).
+// An entry is a line swatch (its style) or a box (its fill); its class
+// "swatch" lets a reader find it.
 struct LegendEntry {
   std::string label, line_style, fill;
 };
 
-void legend(std::ostream& out, const std::vector<LegendEntry>& entries) {
+void legend(std::ostream& out, const std::vector<std::vector<LegendEntry>>& rows) {
   constexpr double kSwatch = 24, kGap = 6, kSpacing = 26, kChar = 6.6;
-  double total = 0;
-  for (const LegendEntry& e : entries) total += kSwatch + kGap + kChar * double(e.label.size()) + kSpacing;
-  total -= kSpacing;
-  double x = (kWidth - total) / 2;
   out << "<g id=\"legend\" font-size=\"12\">\n";
-  for (const LegendEntry& e : entries) {
-    if (e.line_style.empty())
-      out << "<rect x=\"" << number(x) << "\" y=\"" << number(kLegendRow - 6) << "\" width=\"" << number(kSwatch)
-          << "\" height=\"10\" fill=\"" << e.fill << "\" stroke=\"#555555\" stroke-width=\"0.5\"/>";
-    else
-      out << "<g " << e.line_style << ">" << line(x, kLegendRow - 1, x + kSwatch, kLegendRow - 1) << "</g>";
-    out << text(x + kSwatch + kGap, kLegendRow + 3, e.label) << "\n";
-    x += kSwatch + kGap + kChar * double(e.label.size()) + kSpacing;
+  double y = kLegendRow;
+  for (const std::vector<LegendEntry>& entries : rows) {
+    double total = 0;
+    for (const LegendEntry& e : entries) total += kSwatch + kGap + kChar * double(e.label.size()) + kSpacing;
+    total -= kSpacing;
+    double x = (kWidth - total) / 2;
+    for (const LegendEntry& e : entries) {
+      if (e.line_style.empty())
+        out << "<rect class=\"swatch\" x=\"" << number(x) << "\" y=\"" << number(y - 6) << "\" width=\""
+            << number(kSwatch) << "\" height=\"10\" fill=\"" << e.fill
+            << "\" stroke=\"#555555\" stroke-width=\"0.5\"/>";
+      else
+        out << "<g class=\"swatch\" " << e.line_style << ">" << line(x, y - 1, x + kSwatch, y - 1) << "</g>";
+      out << text(x + kSwatch + kGap, y + 3, e.label) << "\n";
+      x += kSwatch + kGap + kChar * double(e.label.size()) + kSpacing;
+    }
+    y += kLegendRowStep;
   }
   out << "</g>\n";
+}
+
+// The site is the data file's own name; a folder it was read from goes in
+// small type at the foot, where it cannot crowd the title.
+std::string site_name(const std::string& data_name) {
+  const std::size_t slash = data_name.find_last_of('/');
+  return slash == std::string::npos || slash + 1 == data_name.size() ? data_name : data_name.substr(slash + 1);
+}
+
+void source_line(std::ostream& out, const SelectionSummary& s, double x, double y) {
+  if (site_name(s.data_name) == s.data_name) return;
+  out << text(x, y, "File: " + xml_text(s.data_name), " id=\"source\" font-size=\"9\" fill=\"#555555\"") << "\n";
 }
 
 void heading_lines(std::ostream& out, const std::string& heading, const SelectionSummary& s) {
@@ -271,8 +295,9 @@ void svg_start(std::ostream& out, int height, const std::string& heading) {
       << "<rect width=\"" << kWidth << "\" height=\"" << height << "\" fill=\"#ffffff\"/>\n";
 }
 
-// The statuses of the series picture: a solid dark fill, an orange hatch and
-// grey dots stay apart in colour and in grey.
+// The statuses of the series picture: a solid dark fill, a mid orange hatch
+// and pale grey dots, whose greys stay far apart even where a bar is too
+// thin to show its pattern.
 struct StatusLook {
   char status;
   const char* name;   // class of the bars
@@ -280,7 +305,7 @@ struct StatusLook {
   const char* fill;
 };
 constexpr StatusLook kLooks[] = {
-    {'L', "taken-for-length", "Taken for length", "#1b4f72"},
+    {'L', "taken-for-length", "Taken for length", "#0b2a40"},
     {'N', "taken-for-depth", "Taken for sample depth", "url(#hatch)"},
     {'X', "omitted", "Omitted", "url(#dots)"},
 };
@@ -294,10 +319,6 @@ const StatusLook& look_of(char status) {
 // EPS, when r-bar was computed: on a second axis from 0 to 1 at the right,
 // a step line for the collection and one for the selection, broken where a
 // year has no EPS, and the EPS wanted as a line of its own.
-constexpr const char* kEpsWantedColour = "#2e8b57";
-// Hues of their own, so that an EPS line is never taken for a depth line.
-constexpr const char* kEpsCollectionColour = "#6a3d9a";
-constexpr const char* kEpsSelectionColour = "#e08214";
 
 double eps_y(double e) { return kBottom - (kBottom - kTop) * std::clamp(e, 0.0, 1.0); }
 
@@ -327,22 +348,26 @@ void eps_overlay(std::ostream& out, const Plot& p, const SelectionSummary& s) {
         << text(kRight + 5, y + 3, tenth == 10 ? "1" : "0." + integer(tenth)) << "\n";
   }
   out << "</g>\n";
-  for (const auto& [id, depth, colour, dash] :
-       {std::tuple{"eps-collection", &s.collection, kEpsCollectionColour, "2 2"},
-        std::tuple{"eps-selection", &s.selection, kEpsSelectionColour, "5 2"}})
-    out << "<path id=\"" << id << "\" fill=\"none\" stroke=\"" << colour
-        << "\" stroke-width=\"1.2\" stroke-dasharray=\"" << dash << "\" d=\"" << eps_steps(p, s, *depth) << "\"/>\n";
+  out << text(kRight + 10, kTop - 4, "EPS", " id=\"eps-axis-title\" font-size=\"11\" text-anchor=\"middle\"") << "\n";
+  for (const auto& [id, depth, style] : {std::tuple{"eps-collection", &s.collection, kEpsCollectionStyle},
+                                         std::tuple{"eps-selection", &s.selection, kEpsSelectionStyle}})
+    out << "<path id=\"" << id << "\" fill=\"none\" " << style << " d=\"" << eps_steps(p, s, *depth) << "\"/>\n";
   if (s.eps_wanted) {
     const double y = eps_y(*s.eps_wanted);
-    out << "<g id=\"eps-wanted\" stroke=\"" << kEpsWantedColour << "\" stroke-width=\"1.2\">"
-        << line(kLeft, y, kRight, y) << "</g>"
+    out << "<g id=\"eps-wanted\" " << kEpsWantedStyle << ">" << line(kLeft, y, kRight, y) << "</g>"
         << text(kLeft + 4, y - 4, "EPS " + figure(s.eps_wanted).substr(0, 5),
                 std::string(" font-size=\"10\" fill=\"") + kEpsWantedColour + "\"")
         << "\n";
   }
-  out << text(kRight, kHeight - 3, "EPS, right axis: collection purple dotted, selection orange dashed",
-              " font-size=\"10\" text-anchor=\"end\"")
-      << "\n";
+}
+
+// The EPS lines' legend row, when they are drawn.
+std::vector<LegendEntry> eps_legend(const SelectionSummary& s) {
+  if (s.rbar.empty() || s.years() <= 0) return {};
+  std::vector<LegendEntry> row = {{"EPS of the collection", kEpsCollectionStyle, ""},
+                                  {"EPS of the selection", kEpsSelectionStyle, ""}};
+  if (s.eps_wanted) row.push_back({"EPS wanted, " + figure(s.eps_wanted).substr(0, 5), kEpsWantedStyle, ""});
+  return row;
 }
 
 }  // namespace
@@ -458,7 +483,7 @@ void write_depth_svg(std::ostream& out, const SelectionSummary& s) {
   p.depth_max = (highest + depth_step) / depth_step * depth_step;
 
   const std::string heading =
-      "Sample depth of " + xml_text(s.data_name) + ": collection and selection, target " + integer(s.target);
+      "Sample depth of " + xml_text(site_name(s.data_name)) + ": collection and selection, target " + integer(s.target);
   svg_start(out, kHeight, heading);
   if (p.years > 0) {
     shading(out, p, s);
@@ -488,11 +513,15 @@ void write_depth_svg(std::ostream& out, const SelectionSummary& s) {
               " font-size=\"13\" text-anchor=\"middle\" transform=\"rotate(-90 20 " + number((kTop + kBottom) / 2) +
                   ")\"")
       << "\n";
-  legend(out, {{"Collection, " + integer(static_cast<long long>(s.series.size())) + " series", kCollectionStyle, ""},
-               {"Selection, " + integer(s.selected()) + " series", kSelectionStyle, ""},
-               {"Target " + integer(s.target), kTargetStyle, ""},
-               {"Selection below target", "", kShadeColour}});
+  std::vector<std::vector<LegendEntry>> rows = {
+      {{"Collection, " + integer(static_cast<long long>(s.series.size())) + " series", kCollectionStyle, ""},
+       {"Selection, " + integer(s.selected()) + " series", kSelectionStyle, ""},
+       {"Target " + integer(s.target), kTargetStyle, ""},
+       {"Selection below target", "", kShadeColour}}};
+  if (std::vector<LegendEntry> eps = eps_legend(s); !eps.empty()) rows.push_back(eps);
+  legend(out, rows);
   eps_overlay(out, p, s);
+  source_line(out, s, 4, kHeight - 3);
   out << "</svg>\n";
 }
 
@@ -515,16 +544,16 @@ void write_series_svg(std::ostream& out, const SelectionSummary& s) {
   p.bottom = kTop + row * std::max(n, 1);
   const int height = static_cast<int>(std::ceil(p.bottom + 52));
 
-  const std::string heading = "Series of " + xml_text(s.data_name) + " in series order: " + integer(n) +
+  const std::string heading = "Series of " + xml_text(site_name(s.data_name)) + " in series order: " + integer(n) +
                               " in the collection, " + integer(s.selected()) + " selected";
   svg_start(out, height, heading);
   out << "<defs>\n"
       << "<pattern id=\"hatch\" patternUnits=\"userSpaceOnUse\" width=\"6\" height=\"6\" "
-         "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#f5b95f\"/>"
-         "<rect width=\"1.6\" height=\"6\" fill=\"#8a4b00\"/></pattern>\n"
+         "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#e08214\"/>"
+         "<rect width=\"1.6\" height=\"6\" fill=\"#7a3d00\"/></pattern>\n"
       << "<pattern id=\"dots\" patternUnits=\"userSpaceOnUse\" width=\"4\" height=\"4\">"
-         "<rect width=\"4\" height=\"4\" fill=\"#d9d9d9\"/><rect x=\"1\" y=\"1\" width=\"1.5\" height=\"1.5\" "
-         "fill=\"#808080\"/></pattern>\n"
+         "<rect width=\"4\" height=\"4\" fill=\"#e6e6e6\"/><rect x=\"1\" y=\"1\" width=\"1.5\" height=\"1.5\" "
+         "fill=\"#a0a0a0\"/></pattern>\n"
       << "</defs>\n";
   if (p.years > 0 && n > 0) {
     year_axis(out, p, true);
@@ -560,7 +589,8 @@ void write_series_svg(std::ostream& out, const SelectionSummary& s) {
                                      [&](const SeriesSummary& r) { return &look_of(r.status) == &l; });
     entries.push_back({std::string(l.label) + ", " + integer(count), "", l.fill});
   }
-  legend(out, entries);
+  legend(out, {entries});
+  source_line(out, s, 4, height - 3);
   out << "</svg>\n";
 }
 

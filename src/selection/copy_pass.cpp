@@ -54,6 +54,7 @@ void copy_pass(const CopyFiles& files, console::RecordSink& log, int ns, const S
         throw console::Stop{what};
       }
       ++written;
+      if (files.decimals) files.decimals->push_back(rec.decimals);
       console::write(files.screen, "'+', I5", written);
       word = "INCLUDED";
     }

@@ -3,6 +3,8 @@
 // status line each. Rows from the scan of the data file lead straight to the
 // selected series; rows from a report have every series read and checked.
 #pragma once
+#include <vector>
+
 #include "datafiles/series.hpp"
 #include "files/lines.hpp"
 #include "files/unit.hpp"
@@ -18,6 +20,8 @@ struct CopyFiles {
   const SeriesReader& read;     // reads data's next series in its layout
   console::Unit& new_file;      // the selected series go here
   console::RecordSink& screen;  // the running count, and why a pass stops
+  // When given, the decimals each written series was read at, in order.
+  std::vector<int>* decimals = nullptr;
 };
 
 // A row the data file does not match, or a series the compact layout cannot

@@ -133,6 +133,19 @@ int years_below(const std::vector<int>& depth, int target) {
   return n;
 }
 
+// The new file in the layout asked for, from the selection in the compact
+// layout; a series it cannot hold leaves no new file and stops the run.
+void write_new_file(Console& con, LineFile& log, datafiles::OutputLayout layout, const std::vector<int>& decimals) {
+  console::ConsoleDiagnostics diag(con);
+  const std::string refused =
+      datafiles::write_in_layout(layout, diag, con.file(kCompactCopyUnit), decimals, con.file(kNewUnit));
+  if (refused.empty()) return;
+  console::discard(con.unit(kNewUnit));
+  const std::string what = ">> " + refused + "; no new file was created";
+  write(log, "/, A", what);
+  throw console::Stop{what};
+}
+
 }  // namespace
 
 void run(Console& con, const RunOptions& options) {
@@ -309,7 +322,13 @@ void run(Console& con, const RunOptions& options) {
   // overwrite the line of the time span.
   if (con.answers) con.screen.end_line();
   con.file(kNewUnit);  // connected by now; a scratch file stands in otherwise
-  const CopyFiles files{con.file(kDataUnit), read_data, con.unit(kNewUnit), con.screen};
+  // The copy pass writes the compact layout; another one asked for is made
+  // from it, and the closing figures read it.
+  const bool other_layout = options.output_layout != datafiles::OutputLayout::Compact;
+  const int compact_unit = other_layout ? kCompactCopyUnit : kNewUnit;
+  con.file(compact_unit);
+  std::vector<int> decimals;
+  const CopyFiles files{con.file(kDataUnit), read_data, con.unit(compact_unit), con.screen, &decimals};
   chosen = SELDEP(files, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values);
   if (chosen.every_series) {
     const SelectionSummary all = summary();
@@ -324,14 +343,15 @@ void run(Console& con, const RunOptions& options) {
   const SelectionSummary companions = summary();
 
   console::close_unit(con, kDataUnit);
+  if (other_layout) write_new_file(con, log, options.output_layout, decimals);
 
   SPANRP(log, tot.year_span(), p.target, t.years.depth);
 
   for (int pos = 1; pos <= tot.span; ++pos) tot.minimum_rings += std::min(t.years.depth[pos], p.target);
 
-  // The new file, written in the compact layout; it warns nothing.
+  // The new file in the compact layout; it warns nothing.
   console::ConsoleDiagnostics diag(con);
-  LineFile& new_file = con.file(kNewUnit);
+  LineFile& new_file = con.file(compact_unit);
   auto read_new = [&diag, &new_file](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
                                      datafiles::MendedTally*) { datafiles::DATR(diag, new_file, rec, values); };
   ScanResult fresh = SPNSCN(con.screen, new_file, read_new, t.rows, t.values, nullptr, cap.series);

@@ -8,6 +8,7 @@
 
 #include "datafiles/readers.hpp"
 #include "datafiles/series.hpp"
+#include "datafiles/writer.hpp"
 #include "files/lines.hpp"
 #include "selection/run_statistics.hpp"
 #include "selection/tables.hpp"
@@ -72,6 +73,8 @@ struct RunOptions {
   // The dialogue's specified capacities, or Capacities::whole() for a run
   // that takes its file whole.
   Capacities capacities;
+  // The new file's layout.
+  datafiles::OutputLayout output_layout = datafiles::OutputLayout::Compact;
 };
 
 // Runs the program; every end is thrown: a Stop for the ends the run comes

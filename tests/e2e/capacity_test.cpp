@@ -190,6 +190,12 @@ TEST_P(Capacity, SelectTakesEightThousandYearsWhole) {
   EXPECT_NE(log.find("\r\n   1  C0001    -2000  5999  8000    N    INCLUDED\r\n"), std::string::npos);
   EXPECT_NE(log.find("\r\nTotal time span is   8000 years\r\n"), std::string::npos);
   EXPECT_NE(r.file("sel.cmp").find("    8000=N   -2000=I C0001"), std::string::npos);
+  // The other layouts of the new file take the long series too.
+  Folder m;
+  Outcome rm = select(m, "y8000", " --target 2 --output-layout measurement");
+  ASSERT_EQ(rm.status, 0) << rm.screen;
+  EXPECT_EQ(rm.file("sel.cmp").substr(0, 13), "C0001  -2000 ");
+  EXPECT_NE(rm.file("sel.cmp").find("\r\nC0001   5990 "), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLayout, Capacity, ::testing::ValuesIn(kLayouts),

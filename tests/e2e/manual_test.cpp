@@ -1,6 +1,6 @@
-// The manual page the build makes from its template: its header carries the
-// one version, it renders without a warning, and it and the README name
-// every file a run leaves.
+// The manual page as it stands in the source tree, which the build installs
+// unchanged: its header carries the one version and its date, it renders
+// without a warning, and it and the README name every file a run leaves.
 #include <gtest/gtest.h>
 
 #include "run_support.hpp"
@@ -10,21 +10,17 @@
 namespace velmar::e2e {
 namespace {
 
+fs::path source_page() { return fs::path(VELMAR_SOURCE_DIR) / "velmar.1"; }
 fs::path built_page() { return fs::path(VELMAR_BINARY).parent_path() / "velmar.1"; }
 
 TEST(ManualPage, HeaderCarriesTheVersionAndItsDate) {
-  const std::string page = read_file(built_page());
-  ASSERT_FALSE(page.empty()) << built_page();
-  // .TH VELMAR 1 "YYYY-MM-DD" "velmar VERSION" "User Commands"
-  const std::string start = "\n.TH VELMAR 1 \"";
-  const auto at = page.find(start);
-  ASSERT_NE(at, std::string::npos) << page.substr(0, 300);
-  const std::string date = page.substr(at + start.size(), 10);
-  for (std::size_t k = 0; k < date.size(); ++k)
-    EXPECT_TRUE(k == 4 || k == 7 ? date[k] == '-' : date[k] >= '0' && date[k] <= '9') << date;
-  EXPECT_EQ(page.substr(at + start.size() + 10, page.find('\n', at + 1) - at - start.size() - 10),
-            "\" \"velmar " + std::string(kVersion) + std::string(1, kEdition) + "\" \"User Commands\"");
+  const std::string page = read_file(source_page());
+  ASSERT_FALSE(page.empty()) << source_page();
+  const std::string header = std::string("\n.TH VELMAR 1 \"") + VELMAR_DATE + "\" \"velmar " + kVersion +
+                             std::string(1, kEdition) + "\" \"User Commands\"\n";
+  EXPECT_NE(page.find(header), std::string::npos) << "the page's header is not" << header;
   EXPECT_EQ(page.find('@'), std::string::npos) << "a template placeholder is left";
+  EXPECT_TRUE(read_file(built_page()) == page) << "the installed page differs from the source tree's";
 }
 
 TEST(ManualPage, RendersWithoutWarnings) {

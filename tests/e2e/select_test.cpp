@@ -281,6 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"batch ca533.rwl --out-dir d --jobs 0", "--jobs"},
                       UsageCase{"batch ca533.rwl --out-dir d --report ca533_report.txt", "--report"},
                       UsageCase{"batch ca533.rwl --out-dir d -o x.cmp", "-o"}, UsageCase{"--help extra", "--help"},
+                      UsageCase{"selct ca533.rwl -o s.cmp", "unknown command selct; the nearest command is select"},
+                      UsageCase{"select ca533.rwl -o s.cmp --json=yes", "--json"},
+                      UsageCase{"batch ca533.rwl --out-dir d --json", "--json"},
                       UsageCase{"select ca533.rwl -o ' '", "-o: ' ' is blank"},
                       UsageCase{"select ca533.rwl -o s.cmp --log '  '", "--log: '  ' is blank"}));
 

@@ -70,7 +70,7 @@ TEST(CompanionFigures, PictureShowsEpsOnItsOwnAxisAndTheEpsWanted) {
   EXPECT_EQ(svg.find("id=\"eps-wanted\""), std::string::npos);
   s.eps_wanted = 0.85;
   svg = written(write_depth_svg, s);
-  EXPECT_NE(svg.find("<g id=\"eps-wanted\" stroke=\"#2e8b57\" stroke-width=\"1.2\"><line x1=\"64\" y1=\"111.6\""),
+  EXPECT_NE(svg.find("<g id=\"eps-wanted\" stroke=\"#2e8b57\" stroke-width=\"1\"><line x1=\"64\" y1=\"111.6\""),
             std::string::npos)
       << svg;
   // Without r-bar the picture is today's.

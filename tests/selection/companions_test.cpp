@@ -246,7 +246,7 @@ TEST(CompanionSvg, CurvesDifferInLineStyleNotOnlyColour) {
                     selection = element("<polyline id=\"selection\""), target = element("<g id=\"target\"");
   EXPECT_EQ(collection.find("stroke-dasharray"), std::string::npos) << collection;
   EXPECT_EQ(attribute(collection, "<polyline", "stroke-width"), "4");
-  EXPECT_EQ(attribute(selection, "<polyline", "stroke-dasharray"), "7 3");
+  EXPECT_EQ(attribute(selection, "<polyline", "stroke-dasharray"), "9 3");
   EXPECT_EQ(attribute(target, "<g", "stroke-dasharray"), "2 3");
 }
 
@@ -285,7 +285,7 @@ TEST(CompanionSeriesSvg, OneBarPerSeriesOverItsYearsFilledByStatus) {
   EXPECT_EQ(attribute(svg, "<rect id=\"bar-1\"", "class"), "taken-for-length");
   EXPECT_EQ(attribute(svg, "<rect id=\"bar-2\"", "class"), "taken-for-depth");
   EXPECT_EQ(attribute(svg, "<rect id=\"bar-3\"", "class"), "omitted");
-  EXPECT_EQ(attribute(svg, "<rect id=\"bar-1\"", "fill"), "#1b4f72");
+  EXPECT_EQ(attribute(svg, "<rect id=\"bar-1\"", "fill"), "#0b2a40");
   EXPECT_EQ(attribute(svg, "<rect id=\"bar-2\"", "fill"), "url(#hatch)");
   EXPECT_EQ(attribute(svg, "<rect id=\"bar-3\"", "fill"), "url(#dots)");
   EXPECT_NE(svg.find("<pattern id=\"hatch\""), std::string::npos);
