@@ -188,10 +188,22 @@ Records integer_records(int per_record, int width, std::span<const long long> va
   const std::size_t n = static_cast<std::size_t>(std::max(per_record, 1)), w = static_cast<std::size_t>(width);
   out.lines.reserve((values.size() + n - 1) / n + 1);
   for (std::size_t k = 0; k < values.size() || k == 0; k += n) {
-    std::string record;
     const std::size_t here = std::min(n, values.size() - k);
-    record.reserve(here * w);
-    for (std::size_t i = 0; i < here; ++i) put_integer(record, i * w, values[k + i], width);
+    std::string record(here * w, ' ');
+    for (std::size_t i = 0; i < here; ++i) {
+      // The common value, not negative, digit by digit from the field's end.
+      long long v = values[k + i];
+      char* end = record.data() + (i + 1) * w;
+      std::size_t len = 0;
+      if (v >= 0) {
+        do {
+          if (len == w) break;
+          end[-1 - static_cast<std::ptrdiff_t>(len++)] = static_cast<char>('0' + v % 10);
+          v /= 10;
+        } while (v > 0);
+      }
+      if (v != 0 || values[k + i] < 0) put_integer(record, i * w, values[k + i], width);
+    }
     out.lines.push_back(std::move(record));
   }
   return out;
