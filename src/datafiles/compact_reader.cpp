@@ -76,6 +76,10 @@ int plain_fields(std::string_view line, int count, const Scale& scaled, float* t
   const int whole = std::min(count, static_cast<int>(line.size()) / W);
   const reading::ByteKinds kinds = reading::byte_kinds(line);
   const char* p = line.data();
+  if (kinds.whole_numbers<W>(static_cast<unsigned>(whole))) {
+    for (int k = 0; k < whole; ++k, p += W) to[k] = scaled.whole(reading::digits_of<W>(p));
+    return whole;
+  }
   for (int k = 0; k < whole; ++k, p += W) {
     if (!kinds.whole_number(static_cast<unsigned>(k * W), W)) return k;
     to[k] = scaled.whole(reading::digits_of<W>(p));

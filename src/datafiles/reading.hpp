@@ -1,6 +1,7 @@
 // Pieces the series readers share.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,6 +32,28 @@ struct ByteKinds {
     if (from >= 64) return (kind[1] >> (from - 64)) & mask;
     if (from + w <= 64) return (kind[0] >> from) & mask;
     return ((kind[0] >> from) | (kind[1] << (64 - from))) & mask;
+  }
+  // Fields 0..n-1 of W bytes each from byte 0 are all blanks then digits,
+  // checked together: every byte a blank or a digit, and no blank after a
+  // digit inside a field. An all-blank field passes: it reads 0, as the
+  // general field reader gives it.
+  template <unsigned W>
+  bool whole_numbers(unsigned n) const {
+    static constexpr std::array<std::uint64_t, 2> kLast = [] {
+      std::array<std::uint64_t, 2> m{0, 0};
+      for (unsigned i = W - 1; i < 128; i += W) m[i / 64] |= std::uint64_t{1} << (i % 64);
+      return m;
+    }();
+    const unsigned bytes = n * W;
+    const std::uint64_t range[2] = {bytes >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bytes) - 1,
+                                    bytes <= 64 ? 0 : (std::uint64_t{1} << (bytes - 64)) - 1};
+    const std::uint64_t blank_next[2] = {(blanks[0] >> 1) | (blanks[1] << 63), blanks[1] >> 1};
+    for (int i = 0; i < 2; ++i) {
+      const std::uint64_t last = kLast[static_cast<std::size_t>(i)] & range[i];
+      if (((blanks[i] | digits[i]) & range[i]) != range[i] || (digits[i] & blank_next[i] & range[i] & ~last) != 0)
+        return false;
+    }
+    return true;
   }
   // Bytes from..from+w-1 (from 0) are blanks then digits: at least one
   // digit, unless an all-blank field may be.
