@@ -12,7 +12,6 @@ namespace velmar::console {
 template <class T, int N>
 class Table {
  public:
-  static constexpr int capacity = N;
   Table() : a_(static_cast<std::size_t>(N)) {}
   explicit Table(const T& v) : a_(static_cast<std::size_t>(N), v), fill_(v) {}
   T& operator[](int i) { return a_[check(i)]; }
