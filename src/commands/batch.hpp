@@ -20,10 +20,13 @@ struct BatchRow {
   // The run's own log and record, as written; the target depth used; and,
   // with the statistics, r-bar, the EPS asked for and whether it was reached.
   std::string log, record, target, rbar, eps_target, eps_reached;
+  // With the tree options: the reliable period and the lowest SSS.
+  std::string reliable_from_collection, reliable_from_selection, sss_min;
 };
 
-// The header and the rows, RFC 4180 with LF line ends.
-std::string summary_csv(const std::vector<BatchRow>& rows);
+// The header and the rows, RFC 4180 with LF line ends; with_trees adds the
+// reliable period's columns.
+std::string summary_csv(const std::vector<BatchRow>& rows, bool with_trees = false);
 
 // The figures a run record holds, into the row (fields left empty when the
 // record lacks them).

@@ -21,6 +21,7 @@
 
 #include "datafiles/compact_reader.hpp"
 #include "datafiles/reading.hpp"
+#include "datafiles/whole_file_reader.hpp"
 #include "format/fields.hpp"
 #include "format/text.hpp"
 
@@ -601,6 +602,7 @@ using Count = MendedTally::Kind;
 
 SeriesPlace place_of(console::LineSource& file) {
   SeriesPlace p{file.mark()};
+  p.whole_series = next_whole_series(file);
   if (const auto* n = dynamic_cast<const Notes*>(file.notes.get())) {
     p.marker_line = n->latest.line;
     p.marker_thousandths = n->latest.thousandths;
@@ -610,6 +612,10 @@ SeriesPlace place_of(console::LineSource& file) {
 
 void go_to_place(console::LineSource& file, const SeriesPlace& place) {
   file.go_to(place.mark);
+  if (place.whole_series != 0) {
+    go_to_whole_series(file, place.whole_series);
+    return;
+  }
   // Another reader's notes (the XML reader's) are its own to keep.
   if (place.marker_line != 0 || dynamic_cast<const Notes*>(file.notes.get()))
     notes_of(file).latest = {place.marker_line, place.marker_thousandths};

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "datafiles/dispatch.hpp"
+#include "selection/scaled_master.hpp"
 #include "terminal/files.hpp"
 
 namespace velmar::selection {
 
-Collection read_collection(console::Console& con, int unit, int ns) {
+Collection read_collection(console::Console& con, int unit, int ns, std::vector<TreeCore>* said) {
   Collection c;
   console::rewind_unit(con, unit);
   datafiles::ValueBuffer values;
@@ -22,16 +23,25 @@ Collection read_collection(console::Console& con, int unit, int ns) {
     s.values.reserve(static_cast<std::size_t>(rec.length));
     for (int k = 1; k <= rec.length; ++k) s.values.push_back(values[k]);
     c.push_back(std::move(s));
+    if (said) said->push_back({rec.tree, rec.core});
   }
   return c;
 }
 
 RunStatistics compute_statistics(const Collection& c, YearSpan span, int ns, const SeriesTable& rows,
-                                 const StatisticsOptions& options) {
+                                 const StatisticsOptions& options, const std::vector<TreeCore>& said) {
   RunStatistics s;
-  if (options.computed) s.figures = series_figures(c);
+  if (options.computed) s.figures = options.scaled_master ? series_figures_scaled_master(c) : series_figures(c);
   s.rbar = mean_pair_correlation(c, span.first, span.last);
-  s.rbar_by_year = running_rbar(c, span.first, span.last);
+  if (options.trees()) {
+    // The tree figures take the running r-bar's pairs, correlated once.
+    const std::vector<Window> windows = running_windows(span.first, span.last);
+    const auto pairs = window_pair_correlations(c, windows);
+    s.rbar_by_year = rbar_from_pairs(windows, pairs, span);
+    s.trees = tree_figures_from_pairs(c, rows, ns, span, options.ids, windows, pairs, said);
+  } else {
+    s.rbar_by_year = running_rbar(c, span.first, span.last);
+  }
   // The deepest year of the collection, from the series table as the
   // selection counts it.
   std::vector<int> depth(static_cast<std::size_t>(std::max(span.years(), 0)), 0);

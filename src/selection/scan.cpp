@@ -32,6 +32,7 @@ void report_mended(console::RecordSink& screen, console::RecordSink& log, const 
     if (k.count == 0) continue;
     tell(screen, log, console::records("'>>', I7, A, I7", k.count, std::string(w.text), k.first_line));
   }
+  for (const std::string& note : tally.notes) tell(screen, log, console::records("A", note));
 }
 
 }  // namespace
