@@ -55,6 +55,7 @@ class DepthCounter {
   }
   // Whether the row would raise the depth of the year at p.
   bool raises(int row, int p) const { return !tree_of_ || cover_[tree(row)][static_cast<std::size_t>(p)] == 0; }
+  bool in_series() const { return tree_of_ == nullptr; }
 
  private:
   std::size_t tree(int row) const { return static_cast<std::size_t>((*tree_of_)[static_cast<std::size_t>(row - 1)]); }
@@ -64,7 +65,23 @@ class DepthCounter {
 };
 
 void count_rows(DepthCounter& counter, int ns, DepthColumn& depth, const SelectionStatus& status,
-                const SeriesTable& rows) {
+                const SeriesTable& rows, YearSpan span) {
+  if (counter.in_series()) {
+    // Each row counts from where it starts and stops after its end: the
+    // running sum of those is the depth, whatever the rows' lengths.
+    const int n = span.years();
+    std::vector<int> change(static_cast<std::size_t>(std::max(n, 0)) + 2, 0);
+    for (int i = 1; i <= ns; ++i) {
+      int from = 0, to = 0;
+      if (status[i] != 'X' && positions(rows[i], span, from, to)) {
+        ++change[static_cast<std::size_t>(from)];
+        --change[static_cast<std::size_t>(to) + 1];
+      }
+    }
+    int running = 0;
+    for (int p = 1; p <= n; ++p) depth[p] = running += change[static_cast<std::size_t>(p)];
+    return;
+  }
   counter.clear(depth);
   for (int i = 1; i <= ns; ++i)
     if (status[i] != 'X') counter.add(depth, i, rows[i]);
@@ -171,7 +188,7 @@ std::string nothing_selected(int ns, const Parameters& params, const SeriesTable
 void DEPCNT(YearSpan span, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows, char mode,
             const std::vector<int>* tree_of) {
   DepthCounter counter(span, tree_of);
-  count_rows(counter, ns, depth, status, rows);
+  count_rows(counter, ns, depth, status, rows, span);
   if (mode == 'A')
     for (int i = 1; i <= ns; ++i) status[i] = 'X';
 }
@@ -188,7 +205,7 @@ SelectionCounts select_series(YearSpan span, int ns, const Parameters& params, Y
   SelectionCounts c;
   DepthCounter counter(span, tree_of);
   first_stages(span, ns, params, years, rows, status, c, counter, tree_of != nullptr);
-  count_rows(counter, ns, years.depth, status, rows);
+  count_rows(counter, ns, years.depth, status, rows, span);
   int from = span.first;
   for (;;) {
     if (c.iterations > ns) break;
