@@ -32,15 +32,16 @@ RunStatistics compute_statistics(const Collection& c, YearSpan span, int ns, con
                                  const StatisticsOptions& options, const std::vector<TreeCore>& said) {
   RunStatistics s;
   if (options.computed) s.figures = options.scaled_master ? series_figures_scaled_master(c) : series_figures(c);
-  s.rbar = mean_pair_correlation(c, span.first, span.last);
   if (options.trees()) {
-    // The tree figures take the running r-bar's pairs, correlated once.
-    const std::vector<Window> windows = running_windows(span.first, span.last);
-    const auto pairs = window_pair_correlations(c, windows);
-    s.rbar_by_year = rbar_from_pairs(windows, pairs, span);
-    s.trees = tree_figures_from_pairs(c, rows, ns, span, options.ids, windows, pairs, said);
+    s.rbar = mean_pair_correlation(c, span.first, span.last);
+    // The tree figures and the running r-bar from the same pairs, correlated once.
+    TreeAndRbarFigures both = tree_and_rbar_figures(c, rows, ns, span, options.ids, {}, said);
+    s.rbar_by_year = std::move(both.rbar_by_year);
+    s.trees = std::move(both.trees);
   } else {
-    s.rbar_by_year = running_rbar(c, span.first, span.last);
+    RbarFigures rbar = rbar_figures(c, span.first, span.last);
+    s.rbar = rbar.whole;
+    s.rbar_by_year = std::move(rbar.by_year);
   }
   // The deepest year of the collection, from the series table as the
   // selection counts it.

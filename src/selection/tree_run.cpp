@@ -7,35 +7,12 @@
 
 namespace velmar::selection {
 
-TreeFigures compute_tree_figures(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
-                                 const IdsRule& ids, const StatisticsRules& rules, const std::vector<TreeCore>& said) {
-  const std::vector<Window> windows = running_windows(span.first, span.last, rules);
-  return tree_figures_from_pairs(c, rows, ns, span, ids, windows, window_pair_correlations(c, windows, rules), said);
-}
+namespace {
 
-std::vector<std::optional<double>> rbar_from_pairs(const std::vector<Window>& windows,
-                                                   const std::vector<std::vector<PairCorrelation>>& pairs,
-                                                   YearSpan span) {
-  std::vector<std::optional<double>> by_window(windows.size());
-  for (std::size_t w = 0; w < windows.size(); ++w) {
-    if (pairs[w].empty()) continue;
-    double sum = 0;
-    for (const PairCorrelation& p : pairs[w]) sum += p.r;
-    by_window[w] = sum / double(pairs[w].size());
-  }
-  std::vector<std::optional<double>> out;
-  for (int year = span.first; year <= span.last; ++year)
-    out.push_back(by_window[static_cast<std::size_t>(window_of_year(windows, year))]);
-  return out;
-}
-
-TreeFigures tree_figures_from_pairs(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
-                                    const IdsRule& ids, const std::vector<Window>& windows,
-                                    const std::vector<std::vector<PairCorrelation>>& pairs,
-                                    const std::vector<TreeCore>& said) {
-  TreeFigures f;
-  // Every row gets its tree, also rows the data file gave no values for
-  // (a report that lists more series): the selection counts them.
+// Every row gets its tree, also rows the data file gave no values for (a
+// report that lists more series): the selection counts them.
+void group_rows(TreeFigures& f, const SeriesTable& rows, int ns, const IdsRule& ids,
+                const std::vector<TreeCore>& said) {
   for (int i = 1; i <= ns; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
     TreeCore m = k < said.size() && !said[k].tree.empty() ? said[k]
@@ -46,17 +23,47 @@ TreeFigures tree_figures_from_pairs(const Collection& c, const SeriesTable& rows
     f.members.push_back(m);
   }
   f.grouping = group_trees(f.members);
-  f.windows = windows;
-  f.by_window = tree_windows(pairs, f.grouping);
-  const std::vector<TreeWindow>& figures = f.by_window;
+}
+
+}  // namespace
+
+TreeFigures compute_tree_figures(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
+                                 const IdsRule& ids, const StatisticsRules& rules, const std::vector<TreeCore>& said) {
+  return tree_and_rbar_figures(c, rows, ns, span, ids, rules, said).trees;
+}
+
+TreeAndRbarFigures tree_and_rbar_figures(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
+                                         const IdsRule& ids, const StatisticsRules& rules,
+                                         const std::vector<TreeCore>& said) {
+  TreeAndRbarFigures out;
+  TreeFigures& f = out.trees;
+  group_rows(f, rows, ns, ids, said);
+  f.windows = running_windows(span.first, span.last, rules);
+  const std::size_t windows = f.windows.size();
+  std::vector<TreeWindowSums> sums(windows, TreeWindowSums(f.grouping));
+  std::vector<double> rbar_sum(windows, 0);
+  std::vector<long long> rbar_pairs(windows, 0);
+  visit_window_pairs(c, f.windows, rules, [&](int w, int a, int b, double r) {
+    const std::size_t at = static_cast<std::size_t>(w);
+    sums[at].add(a, b, r);
+    rbar_sum[at] += r;
+    ++rbar_pairs[at];
+  });
+  std::vector<std::optional<double>> rbar(windows);
+  for (std::size_t w = 0; w < windows; ++w) {
+    f.by_window.push_back(sums[w].figures());
+    if (rbar_pairs[w] > 0) rbar[w] = rbar_sum[w] / double(rbar_pairs[w]);
+  }
   for (int year = span.first; year <= span.last; ++year) {
-    const TreeWindow& w = figures[static_cast<std::size_t>(window_of_year(windows, year))];
-    f.rbar_bt.push_back(w.rbar_bt);
-    f.rbar_wt.push_back(w.rbar_wt);
-    f.r_eff.push_back(w.r_eff);
+    const std::size_t w = static_cast<std::size_t>(window_of_year(f.windows, year));
+    const TreeWindow& t = f.by_window[w];
+    f.rbar_bt.push_back(t.rbar_bt);
+    f.rbar_wt.push_back(t.rbar_wt);
+    f.r_eff.push_back(t.r_eff);
+    out.rbar_by_year.push_back(rbar[w]);
   }
   f.trees_collection = trees_by_year(c, f.grouping, span.first, span.last);
-  return f;
+  return out;
 }
 
 TreeSelection tree_selection(const Collection& c, const TreeFigures& f, YearSpan span,

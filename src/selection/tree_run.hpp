@@ -28,18 +28,15 @@ struct TreeFigures {
 TreeFigures compute_tree_figures(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
                                  const IdsRule& ids, const StatisticsRules& rules = {},
                                  const std::vector<TreeCore>& said = {});
-// The same from the running windows over the span and their pairs
-// (window_pair_correlations), which the running r-bar can share.
-TreeFigures tree_figures_from_pairs(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
-                                    const IdsRule& ids, const std::vector<Window>& windows,
-                                    const std::vector<std::vector<PairCorrelation>>& pairs,
-                                    const std::vector<TreeCore>& said = {});
-
-// The running r-bar year by year from the same windows and pairs, as
-// running_rbar gives it.
-std::vector<std::optional<double>> rbar_from_pairs(const std::vector<Window>& windows,
-                                                   const std::vector<std::vector<PairCorrelation>>& pairs,
-                                                   YearSpan span);
+// The same and the running r-bar year by year (as running_rbar gives it)
+// from one pass over the windows' pairs, none of them held.
+struct TreeAndRbarFigures {
+  TreeFigures trees;
+  std::vector<std::optional<double>> rbar_by_year;
+};
+TreeAndRbarFigures tree_and_rbar_figures(const Collection& c, const SeriesTable& rows, int ns, YearSpan span,
+                                         const IdsRule& ids, const StatisticsRules& rules = {},
+                                         const std::vector<TreeCore>& said = {});
 
 // The year-by-year figures of a selection (chosen[k]: row k + 1 selected).
 struct TreeSelection {

@@ -71,42 +71,37 @@ Grouping one_tree_each(int series) {
   return g;
 }
 
-TreeWindow tree_window(const std::vector<PairCorrelation>& pairs, const Grouping& g) {
-  TreeWindow w;
-  const std::size_t trees = g.tree_names.size();
-  std::vector<char> counted(trees, 0);
-  std::vector<long long> within(trees, 0);
-  double between_sum = 0;
-  long long between = 0;
-  for (const PairCorrelation& p : pairs) {
-    const int ta = g.tree_of[static_cast<std::size_t>(p.a)], tb = g.tree_of[static_cast<std::size_t>(p.b)];
-    if (ta == tb) {
-      ++within[static_cast<std::size_t>(ta)];
-      continue;
-    }
-    between_sum += p.r;
-    ++between;
-    counted[static_cast<std::size_t>(ta)] = counted[static_cast<std::size_t>(tb)] = 1;
+TreeWindowSums::TreeWindowSums(const Grouping& g)
+    : g_(&g), counted_(g.tree_names.size(), 0), within_(g.tree_names.size(), 0), within_sum_(g.tree_names.size(), 0) {}
+
+void TreeWindowSums::add(int a, int b, double r) {
+  const std::size_t ta = static_cast<std::size_t>(g_->tree_of[static_cast<std::size_t>(a)]);
+  const std::size_t tb = static_cast<std::size_t>(g_->tree_of[static_cast<std::size_t>(b)]);
+  if (ta == tb) {
+    ++within_[ta];
+    within_sum_[ta] += r;
+    return;
   }
-  if (between == 0) return w;
-  w.rbar_bt = between_sum / double(between);
-  double inverse_cores = 0;
-  for (std::size_t t = 0; t < trees; ++t) {
-    if (!counted[t]) continue;
+  between_sum_ += r;
+  ++between_;
+  counted_[ta] = counted_[tb] = 1;
+}
+
+TreeWindow TreeWindowSums::figures() const {
+  TreeWindow w;
+  if (between_ == 0) return w;
+  w.rbar_bt = between_sum_ / double(between_);
+  double inverse_cores = 0, within_sum = 0;
+  long long within_pairs = 0;
+  for (std::size_t t = 0; t < counted_.size(); ++t) {
+    if (!counted_[t]) continue;
     ++w.trees;
-    const double cores = within[t] > 0 ? 0.5 + std::sqrt(0.25 + 2.0 * double(within[t])) : 1.0;
+    const double cores = within_[t] > 0 ? 0.5 + std::sqrt(0.25 + 2.0 * double(within_[t])) : 1.0;
     inverse_cores += 1 / cores;
+    within_sum += within_sum_[t];
+    within_pairs += within_[t];
   }
   w.c_eff = double(w.trees) / inverse_cores;
-  double within_sum = 0;
-  long long within_pairs = 0;
-  for (const PairCorrelation& p : pairs) {
-    const int ta = g.tree_of[static_cast<std::size_t>(p.a)];
-    if (ta == g.tree_of[static_cast<std::size_t>(p.b)] && counted[static_cast<std::size_t>(ta)]) {
-      within_sum += p.r;
-      ++within_pairs;
-    }
-  }
   if (within_pairs == 0) {
     w.r_eff = w.rbar_bt;
     return w;
@@ -114,6 +109,12 @@ TreeWindow tree_window(const std::vector<PairCorrelation>& pairs, const Grouping
   w.rbar_wt = within_sum / double(within_pairs);
   w.r_eff = *w.rbar_bt / (*w.rbar_wt + (1 - *w.rbar_wt) / *w.c_eff);
   return w;
+}
+
+TreeWindow tree_window(const std::vector<PairCorrelation>& pairs, const Grouping& g) {
+  TreeWindowSums sums(g);
+  for (const PairCorrelation& p : pairs) sums.add(p.a, p.b, p.r);
+  return sums.figures();
 }
 
 std::vector<TreeWindow> tree_windows(const std::vector<std::vector<PairCorrelation>>& pairs, const Grouping& g) {

@@ -60,6 +60,23 @@ struct TreeWindow {
 std::vector<TreeWindow> tree_windows(const std::vector<std::vector<PairCorrelation>>& pairs, const Grouping& g);
 TreeWindow tree_window(const std::vector<PairCorrelation>& pairs, const Grouping& g);
 
+// The same figures from one window's pairs taken as they come, in any
+// order: sums by tree, never the pairs themselves.
+class TreeWindowSums {
+ public:
+  explicit TreeWindowSums(const Grouping& g);
+  void add(int a, int b, double r);
+  TreeWindow figures() const;
+
+ private:
+  const Grouping* g_;
+  std::vector<char> counted_;       // in a pair with another tree
+  std::vector<long long> within_;   // pairs within the tree
+  std::vector<double> within_sum_;  // their r
+  double between_sum_ = 0;
+  long long between_ = 0;
+};
+
 // Trees with at least one of the chosen series covering each year of
 // first..last (entry k is year first + k); chosen empty: every series.
 std::vector<int> trees_by_year(const Collection& c, const Grouping& g, int first, int last,
