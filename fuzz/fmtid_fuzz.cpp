@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "datafiles/format_dialog.hpp"
+#include "datafiles/layouts.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file) return 0;
   fuzz::normal_ends([&] {
     char code = datafiles::FMTID(s.con, *file);
-    if (code != ' ' && code != 'C' && code != 'T' && code != 'M' && code != 'I' && code != 'X') std::abort();
+    if (code != ' ' && code != 'T' && datafiles::layout_of(code) == nullptr) std::abort();
     int shown = datafiles::SHOWLN(s.con, *file, 8);
     if (shown < 0 || shown > 8) std::abort();
     if (file->line_number() != 0) std::abort();

@@ -614,13 +614,18 @@ void take_record(const std::string& json, BatchRow& row) {
   row.eps_target = field(statistics, "target_eps");
   const std::string reached = field(statistics, "eps_target_reached");
   row.eps_reached = reached == "true" ? "TRUE" : reached == "false" ? "FALSE" : "";
+  const std::string_view reliable = object(json, "reliable_period");
+  row.reliable_from_collection = field(reliable, "from_collection");
+  row.reliable_from_selection = field(reliable, "from_selection");
+  row.sss_min = field(reliable, "sss_min");
 }
 
-std::string summary_csv(const std::vector<BatchRow>& rows, bool with_position) {
+std::string summary_csv(const std::vector<BatchRow>& rows, bool with_trees, bool with_position) {
   std::string out = with_position ? "position," : "";
   out +=
       "file,status,exit,message,layout,series,rings,first,last,selected,selected_rings,"
-      "years_below_target_before,years_below_target_after,warnings,log,record,target,rbar,eps_target,eps_reached\n";
+      "years_below_target_before,years_below_target_after,warnings,log,record,target,rbar,eps_target,eps_reached";
+  out += with_trees ? ",reliable_from_collection,reliable_from_selection,sss_min\n" : "\n";
   for (const BatchRow& r : rows) {
     if (with_position) out += std::to_string(r.position) + ",";
     const std::string* fields[] = {&r.file,           &r.status,       &r.exit,        &r.message,    &r.layout,
@@ -633,6 +638,9 @@ std::string summary_csv(const std::vector<BatchRow>& rows, bool with_position) {
       first = false;
       out += selection::csv_field(*f);
     }
+    if (with_trees)
+      for (const std::string* f : {&r.reliable_from_collection, &r.reliable_from_selection, &r.sss_min})
+        out += ',' + selection::csv_field(*f);
     out += '\n';
   }
   return out;
@@ -863,7 +871,8 @@ int run_batch(const CommandLine& cl, std::istream& list, std::ostream& errors) {
 
   batch.run(null_fd);
 
-  const bool written = write_summary(summary, summary_csv(batch.rows(), cl.shards != 0), cl.settings.overwrite, why);
+  const bool written = write_summary(summary, summary_csv(batch.rows(), cl.settings.statistics.trees(), cl.shards != 0),
+                                     cl.settings.overwrite, why);
   if (!written) errors << "velmar batch: " << summary << " could not be written: " << why << "\n";
   if (g_stop_signal != 0) return 128 + g_stop_signal;
   return !written || batch.any_failed() ? 1 : 0;

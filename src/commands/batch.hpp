@@ -21,11 +21,14 @@ struct BatchRow {
   // The run's own log and record, as written; the target depth used; and,
   // with the statistics, r-bar, the EPS asked for and whether it was reached.
   std::string log, record, target, rbar, eps_target, eps_reached;
+  // With the tree options: the reliable period and the lowest SSS.
+  std::string reliable_from_collection, reliable_from_selection, sss_min;
 };
 
-// The header and the rows, RFC 4180 with LF line ends; a part of a split
-// list begins each row with its position in the whole list.
-std::string summary_csv(const std::vector<BatchRow>& rows, bool with_position = false);
+// The header and the rows, RFC 4180 with LF line ends; with_trees adds the
+// reliable period's columns; a part of a split list begins each row with
+// its position in the whole list.
+std::string summary_csv(const std::vector<BatchRow>& rows, bool with_trees = false, bool with_position = false);
 
 // "summary.csv", or "summary.K-of-N.csv" for the K-th of N parts.
 std::string summary_name(int shard, int shards);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "datafiles/layouts.hpp"
+
 namespace velmar::commands {
 
 namespace {
@@ -19,11 +21,10 @@ constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void usage(const std::string& message) { throw UsageError{message}; }
 
+// The choices of --layout are the names of the table of layouts.
 char layout_code(const std::string& text) {
-  if (text == "compact") return console::code::Compact;
-  if (text == "measurement") return console::code::Measurement;
-  if (text == "xml") return console::code::Xml;
-  return console::code::Index;
+  const datafiles::Layout* l = datafiles::layout_named(text);
+  return l ? l->code : console::code::Unknown;
 }
 
 datafiles::OutputLayout output_layout(const std::string& text) {
@@ -44,6 +45,41 @@ void shard_option(CommandLine& cl, const std::string& v) {
     usage("--shard: '" + v + "' is not K/N with 1 <= K <= N <= 1000000");
   cl.shard = static_cast<int>(*k);
   cl.shards = static_cast<int>(*n);
+}
+
+// "auto", or the characters of site, tree and core: "3,2,1".
+selection::IdsRule ids_rule(const std::string& text) {
+  selection::IdsRule rule;
+  if (text == "auto") {
+    rule.kind = selection::IdsRule::Kind::Auto;
+    return rule;
+  }
+  std::vector<int> counts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    int n = -1;
+    const char* end = text.data() + comma;
+    auto [at, ec] = std::from_chars(text.data() + from, end, n);
+    counts.push_back(ec == std::errc() && at == end && comma > from && n >= 0 && n <= 8 ? n : -1);
+    if (comma == text.size()) break;
+    from = comma + 1;
+  }
+  const bool valid = counts.size() == 3 && counts[0] >= 0 && counts[1] >= 1 && counts[2] >= 0 &&
+                     counts[0] + counts[1] + counts[2] <= 8;
+  if (!valid)
+    usage("--ids: '" + text + "' is not auto nor SITE,TREE,CORE (characters of each, tree 1 or more, 8 in all)");
+  rule.kind = selection::IdsRule::Kind::Counts;
+  rule.site = counts[0];
+  rule.tree = counts[1];
+  rule.core = counts[2];
+  return rule;
+}
+
+// A fraction above 0 and at most 1 (the table's bounds keep it to 0..1).
+double above_zero(const char* option, const OptionValue& v) {
+  if (v.real <= 0) usage(std::string(option) + ": '" + v.text + "' is not a number above 0 and at most 1");
+  return v.real;
 }
 
 // Adding an option is one row here and, where it needs one, a field in
@@ -72,9 +108,10 @@ const OptionSpec kOptions[] = {
      .take = [](CommandLine& cl, const OptionValue& v) { cl.log = v.text; }},
     {.name = "--layout",
      .kind = ValueKind::Choice,
-     .choices = "compact|measurement|index|xml",
+     .choices = "compact|measurement|index|heidelberg|template|csv|xml",
      .handed_on = true,
-     .help = "the data file's layout (default: the one its\nfirst lines show)",
+     .help = "the data file's layout (default: the one its\nfirst lines show); csv: comma, semicolon or\ntab "
+             "between columns; template: the archive's\ntemplate files",
      .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.layout = layout_code(v.text); }},
     {.name = "--output-layout",
      .kind = ValueKind::Choice,
@@ -163,6 +200,60 @@ const OptionSpec kOptions[] = {
      .handed_on = true,
      .help = "the smallest target whose EPS at the whole span's\nr-bar reaches E (0 < E < 1); not with --target",
      .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.statistics.target_eps = v.real; }},
+    {.name = "--master",
+     .kind = ValueKind::Choice,
+     .choices = "scaled|plain",
+     .where = kEverywhere,
+     .handed_on = true,
+     .help = "scaled: each other series divided by its own mean\nbefore the master of a computed correlation is\n"
+             "formed (default plain; takes --statistics)",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.statistics.scaled_master = v.text == "scaled"; }},
+    {.name = "--ids",
+     .kind = ValueKind::Text,
+     .value_name = "SITE,TREE,CORE|auto",
+     .where = kEverywhere,
+     .handed_on = true,
+     .help = "the tree and core of each series from its\nidentifier: characters of each part, or the\n"
+             "rule of the README; figures then count trees",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.statistics.ids = ids_rule(v.text); }},
+    {.name = "--depth-unit",
+     .kind = ValueKind::Choice,
+     .choices = "trees|series",
+     .where = kEverywhere,
+     .handed_on = true,
+     .help = "what the target and the depths count (default\nseries)",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.settings.statistics.depth_in_trees = v.text == "trees"; }},
+    {.name = "--reliable",
+     .kind = ValueKind::Real,
+     .value_name = "C",
+     .low = 0,
+     .high = 1,
+     .ranged = true,
+     .where = kEverywhere,
+     .handed_on = true,
+     .help = "the threshold of the reliable period (default\n0.85; 0 < C <= 1)",
+     .take = [](CommandLine& cl,
+                const OptionValue& v) { cl.settings.statistics.reliable = above_zero("--reliable", v); }},
+    {.name = "--target-sss",
+     .kind = ValueKind::Real,
+     .value_name = "S",
+     .low = 0,
+     .high = 1,
+     .ranged = true,
+     .handed_on = true,
+     .help = "the smallest target whose selection keeps SSS\nat S or above (0 < S <= 1); not with --target",
+     .take = [](CommandLine& cl,
+                const OptionValue& v) { cl.settings.statistics.target_sss = above_zero("--target-sss", v); }},
+    {.name = "--chronology",
+     .kind = ValueKind::Text,
+     .value_name = "FILE",
+     .where = kSelect,
+     .help = "the selection's chronology in the index layout,\nand FILE.csv",
+     .take =
+         [](CommandLine& cl, const OptionValue& v) {
+           if (v.text.empty()) usage("--chronology: the file name is empty");
+           cl.settings.statistics.chronology = v.text;
+         }},
     {.name = "--out-dir",
      .kind = ValueKind::Text,
      .value_name = "DIR",
@@ -344,6 +435,11 @@ void take_option(CommandLine& cl, const std::string& arg, Arguments& a, unsigned
   }
 }
 
+// The master is formed only where the correlations are computed.
+void check_statistics(const SelectionSettings& s) {
+  if (s.statistics.scaled_master && !s.statistics.computed) usage("--master: takes --statistics computed");
+}
+
 void parse_command(CommandLine& cl, Arguments& a) {
   const unsigned where = cl.command == Command::Select ? kSelect : kBatch;
   bool options_end = false;
@@ -364,8 +460,11 @@ void parse_command(CommandLine& cl, Arguments& a) {
     }
     take_option(cl, arg, a, where);
   }
+  check_statistics(cl.settings);
   if (cl.settings.target_given && cl.settings.statistics.target_eps)
     usage("--target and --target-eps: give one of them");
+  if (cl.settings.statistics.target_sss && (cl.settings.target_given || cl.settings.statistics.target_eps))
+    usage(std::string(cl.settings.target_given ? "--target" : "--target-eps") + " and --target-sss: give one of them");
   if (cl.command == Command::Select) {
     if (cl.data_file.empty()) usage("select: DATAFILE is missing");
     if (cl.new_file.empty()) usage("select: -o NEWFILE is missing");
@@ -398,6 +497,7 @@ void parse_dialogue(CommandLine& cl, Arguments& a) {
     }
     cl.names.push_back(arg);
   }
+  check_statistics(cl.settings);
 }
 
 std::size_t edit_distance(std::string_view a, std::string_view b) {
@@ -465,15 +565,27 @@ void list_options(std::string& out, unsigned where, std::size_t column) {
 }
 
 std::string build_help() {
-  std::string usage_line = "Usage: velmar";
-  std::string dialogue_options;
+  // The dialogue's options, in lines of at most 79 columns.
+  std::string usage_line = "Usage: velmar", out;
+  std::vector<std::string> dialogue_options;
+  auto add = [&](const std::string& item) {
+    if (usage_line.size() + 1 + item.size() > 79) {
+      out += usage_line + "\n";
+      usage_line = "             ";
+    }
+    usage_line += " " + item;
+  };
   for (const OptionSpec& o : kOptions) {
     if ((o.where & kDialogue) == 0) continue;
     std::string value = o.kind == ValueKind::Choice ? o.choices : o.value_name;
-    usage_line += std::string(" [") + o.name + (value.empty() ? "" : " " + value) + "]";
-    dialogue_options += (dialogue_options.empty() ? "" : " and ") + std::string(o.name);
+    add(std::string("[") + o.name + (value.empty() ? "" : " " + value) + "]");
+    dialogue_options.push_back(o.name);
   }
-  std::string out = usage_line + " [NAME...]\n";
+  add("[NAME...]");
+  out += usage_line + "\n";
+  std::string work_there;
+  for (std::size_t k = 0; k < dialogue_options.size(); ++k)
+    work_there += (k == 0 ? "" : k + 1 == dialogue_options.size() ? " and " : ", ") + dialogue_options[k];
   out +=
       "       velmar select DATAFILE -o NEWFILE [options]\n"
       "       velmar batch FILE... --out-dir DIR [options] [--jobs N] [--shard K/N]\n"
@@ -488,7 +600,19 @@ std::string build_help() {
       "where the program asks \"File name missing or blank\": when the name\n"
       "given for the new file is empty, at its question or after N at the\n"
       "overwrite question.\n";
-  out += dialogue_options + " work there too.\n";
+  // The sentence wrapped at 79 columns.
+  std::string sentence = work_there + " work there too.", line;
+  for (std::size_t at = 0; at < sentence.size();) {
+    const std::size_t space = std::min(sentence.find(' ', at), sentence.size());
+    const std::string word = sentence.substr(at, space - at);
+    if (!line.empty() && line.size() + 1 + word.size() > 79) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    at = space + 1;
+  }
+  out += line + "\n";
   out +=
       "\n"
       "  select     one run with no question asked\n"

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "commands/json.hpp"
+#include "datafiles/layouts.hpp"
 #include "selection/companion_files.hpp"
 #include "version.hpp"
 
@@ -25,14 +26,9 @@ std::string real(std::optional<double> v) {
 }
 
 std::string layout_name(char code) {
-  switch (code) {
-    case console::code::Compact: return "compact";
-    case console::code::Measurement:
-    case console::code::Thousandths: return "measurement";
-    case console::code::Index: return "index";
-    case console::code::Xml: return "xml";
-    default: return "";
-  }
+  if (code == console::code::Thousandths) return "measurement";
+  if (const datafiles::Layout* l = datafiles::layout_of(code)) return std::string(l->name);
+  return "";
 }
 
 struct Warning {
@@ -51,6 +47,43 @@ std::string strings(const std::vector<std::string>& list) {
   std::string out = "[";
   for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + json_string(list[i]);
   return out + "]";
+}
+
+std::string year_or_null(const std::optional<int>& year) { return year ? std::to_string(*year) : "null"; }
+
+// The figures by trees: the method, the grouping, the SSS target and the
+// reliable period.
+std::string trees_json(const selection::RunFacts& f) {
+  std::ostringstream j;
+  j << "  \"method\": " << strings(f.method) << ",\n";
+  j << "  \"depth_unit\": " << json_string(f.depth_in_trees ? "trees" : "series") << ",\n";
+  j << "  \"grouping\": [";
+  for (std::size_t k = 0; k < f.members.size(); ++k)
+    j << (k ? ",\n" : "\n") << "    {\"seq\": " << k + 1
+      << ", \"id\": " << json_string(k < f.ids.size() ? f.ids[k] : "")
+      << ", \"tree\": " << json_string(f.members[k].tree) << ", \"core\": " << json_string(f.members[k].core) << "}";
+  j << (f.members.empty() ? "],\n" : "\n  ],\n");
+  j << "  \"tree_windows\": [";
+  for (std::size_t k = 0; k < f.windows.size() && k < f.by_window.size(); ++k) {
+    const selection::TreeWindow& w = f.by_window[k];
+    j << (k ? ",\n" : "\n") << "    {\"first\": " << f.windows[k].first << ", \"last\": " << f.windows[k].last
+      << ", \"trees\": " << w.trees << ", \"rbar_bt\": " << real(w.rbar_bt) << ", \"rbar_wt\": " << real(w.rbar_wt)
+      << ", \"c_eff\": " << real(w.c_eff) << ", \"rbar_eff\": " << real(w.r_eff) << "}";
+  }
+  j << (f.windows.empty() ? "],\n" : "\n  ],\n");
+  if (f.target_sss) {
+    j << "  \"target_sss\": {\"wanted\": " << real(f.target_sss);
+    if (f.sss_target)
+      j << ", \"target\": " << f.sss_target->target << ", \"reached\": " << (f.sss_target->reached ? "true" : "false")
+        << ", \"lowest\": " << real(f.sss_target->lowest);
+    j << "},\n";
+  }
+  if (f.reliable)
+    j << "  \"reliable_period\": {\"threshold\": " << real(f.reliable->threshold)
+      << ", \"from_collection\": " << year_or_null(f.reliable->collection_from)
+      << ", \"from_selection\": " << year_or_null(f.reliable->selection_from)
+      << ", \"sss_min\": " << real(f.reliable->sss_min) << "},\n";
+  return j.str();
 }
 
 }  // namespace
@@ -114,6 +147,7 @@ std::string run_record_json(const RecordContext& context, const selection::RunFa
       << ", \"eps_target_depth\": " << (f.eps_target ? std::to_string(f.eps_target->depth) : "null")
       << ", \"eps_target_reached\": " << (f.eps_target ? (f.eps_target->reached ? "true" : "false") : "null") << "},\n";
   }
+  if (f.trees) j << trees_json(f);
   j << "  \"reading_warnings\": [";
   bool any = false;
   auto warning = [&](const std::string& kind, long count, long line) {
@@ -123,6 +157,11 @@ std::string run_record_json(const RecordContext& context, const selection::RunFa
   };
   for (const Warning& w : kWarningNames)
     if (f.mended[w.kind].count > 0) warning(w.name, f.mended[w.kind].count, f.mended[w.kind].first_line);
+  for (const std::string& note : f.mended.notes) {
+    j << (any ? ",\n" : "\n")
+      << "    {\"kind\": \"layout-note\", \"count\": 1, \"first_line\": null, \"text\": " << json_string(note) << "}";
+    any = true;
+  }
   if (f.stopped_at_line > 0) warning("reading-stopped", 1, f.stopped_at_line);
   if (f.more_than_capacity) warning("series-after-the-600th-not-used", 1, 0);
   j << (any ? "\n  ],\n" : "],\n");

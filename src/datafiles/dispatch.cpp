@@ -1,6 +1,7 @@
 #include "datafiles/dispatch.hpp"
 
 #include "datafiles/format_dialog.hpp"
+#include "datafiles/layouts.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/xml_reader.hpp"
 #include "format/text.hpp"
@@ -21,6 +22,10 @@ void SERPAS(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& val
     // Its warnings are said once, in the scan (the one pass with a tally).
     case code::Xml: read_xml(con, unit, rec, values, tally != nullptr); return;
     default: break;
+  }
+  if (const Layout* l = layout_of(code); l && l->parser) {
+    read_whole_file(diag, file, rec, values, tally, l->parser);
+    return;
   }
   // No reader serves this layout: ask again; this call delivers nothing.
   console::write(con.screen, "1X, A", console::kBell);

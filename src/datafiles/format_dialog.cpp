@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "datafiles/layouts.hpp"
 #include "datafiles/series.hpp"
 #include "datafiles/xml_reader.hpp"
 #include "files/stop.hpp"
@@ -39,13 +40,8 @@ constexpr char kMenuCodeList[] = {code::Compact,   code::Measurement,    code::T
 constexpr std::string_view kMenuCodes(kMenuCodeList, std::size(kMenuCodeList));
 
 std::string_view description(char code) {
-  switch (code) {
-    case code::Compact: return "Compact or Precision";
-    case code::Measurement: return "Measurements";
-    case code::Index: return "Indices or chronology";
-    case code::Xml: return "XML interchange";
-    default: return "Meteorological data";
-  }
+  if (code == code::Meteorological) return "Meteorological data";
+  return layout_of(code)->description;
 }
 
 // Columns 9-64 hold only digits, blanks, points, signs, tabs or commas, and
@@ -57,7 +53,7 @@ bool numeric_line(std::string_view line) {
   return true;
 }
 
-char layout_of(std::string_view line) {
+char layout_by_columns(std::string_view line) {
   auto blank_every = [&](int from, int step, int count) {
     for (int i = 0; i < count; ++i)
       if (col(line, from + step * i) != ' ') return false;
@@ -86,13 +82,16 @@ char FMTID(console::Console& con, console::LineSource& file) {
       return code::Compact;
     }
   }
+  // Layouts told by their first lines rather than by columns.
+  if (const char by_lines = recognise_by_lines(file); by_lines != code::Unknown) return by_lines;
   file.rewind();
   char code = code::Unknown;
   for (int i = 0; i < 12 && read_series_line(file, line); ++i) {
-    if (numeric_line(line)) code = layout_of(line);
+    if (numeric_line(line)) code = layout_by_columns(line);
     if (code != code::Unknown) break;
     if (cols(line, 1, 12) == "FIRE2 FORMAT") console::fatal(con, "File is FIRE2 FORMAT");
   }
+  if (code == code::Unknown && decade_lines(file)) code = code::Measurement;
   file.rewind();
   return code;
 }
@@ -128,12 +127,23 @@ char answered_layout(console::Console& con, console::LineFile& file, char propos
   file.rewind();
   if (empty) return code::NoLayout;
   const char given = con.answers->layout;
-  const char chosen = given == code::Unknown ? proposed : given;
-  if (chosen == code::Compact || chosen == code::Measurement || chosen == code::Index || chosen == code::Xml)
-    return chosen;
-  if (given != code::Unknown) throw console::Failure{" >> No reader serves the layout asked for"};
-  throw console::Failure{" >> The layout of " + file.path() +
-                         " is not recognised; give --layout compact, measurement, index or xml"};
+  const std::string read = " (layouts read: " + names_of_layouts_read() + ")";
+  if (given == code::Unknown) {
+    if (is_read(proposed)) return proposed;
+    if (const Layout* l = layout_of(proposed)) throw console::Failure{refusal_of(*l, file.path())};
+    throw console::Failure{" >> The layout of " + file.path() + " is not recognised" + read + "; give --layout"};
+  }
+  const Layout* asked = layout_of(given);
+  if (asked == nullptr) throw console::Failure{" >> No reader serves the layout asked for" + read};
+  if (!is_read(given)) throw console::Failure{refusal_of(*asked, file.path())};
+  if (!follows_layout(file, given)) {
+    const Layout* seen = layout_of(proposed);
+    const std::string is =
+        seen && proposed != code::Meteorological ? " (its lines are " + std::string(seen->name) + ")" : "";
+    throw console::Failure{" >> " + file.path() + " does not follow the " + std::string(asked->name) + " layout" + is +
+                           read};
+  }
+  return given;
 }
 
 }  // namespace
@@ -165,6 +175,13 @@ void FMTDLG(console::Console& con, int unit) {
       continue;
     }
     if (chosen == code::Spreadsheet) console::fatal(con, "Reformat column file with Program TOLV");
+    // The lines of a layout told by its lines never make series of another.
+    if (const char seen = recognise_by_lines(file); seen != code::Unknown && is_read(chosen)) {
+      console::write(con.screen, "A, A, A, A", " >> The lines of this file are in the layout ",
+                     std::string(layout_of(seen)->name), "; it cannot be read as another", console::kBell);
+      code = seen;
+      continue;
+    }
     code = chosen;
     break;
   }

@@ -2,6 +2,8 @@
 // had to mend, and where a series begins.
 #pragma once
 #include <array>
+#include <string>
+#include <vector>
 
 #include "files/lines.hpp"
 
@@ -23,6 +25,8 @@ struct MendedTally {
     }
   };
   std::array<Kind, kMendedKinds> kinds{};
+  // What the readers of files read whole said, a line each, in their order.
+  std::vector<std::string> notes;
 
   // What one series mended of a kind, added to the pass.
   void add(Mended what, const Kind& of_series) {
@@ -37,6 +41,7 @@ struct SeriesPlace {
   console::LineSource::Mark mark;
   long marker_line = 0;  // the last marker line read before it (0: none)
   bool marker_thousandths = false;
+  long whole_series = 0;  // in a file read whole, the series' number (0: not such a file)
 };
 
 }  // namespace velmar::datafiles

@@ -16,7 +16,12 @@ inline constexpr char YearValue = '2';
 inline constexpr char ValueYear = 'V';
 inline constexpr char NotData = '-';
 inline constexpr char CloseFile = '\\';
-inline constexpr char Xml = 'X';  // the XML interchange layout
+// Layouts read beyond the menu's: proposed from a file's first lines or
+// named on the command line, never typed at the menu.
+inline constexpr char Columns = 'K';     // CSV or tab-separated table, a year column
+inline constexpr char Template = 'P';    // the archive's template file: a column table behind # lines
+inline constexpr char Heidelberg = 'H';  // HEADER: and DATA: blocks
+inline constexpr char Xml = 'X';         // the XML interchange layout
 inline constexpr char NoLayout = '|';
 inline constexpr char Unknown = ' ';  // not yet identified
 

@@ -38,10 +38,19 @@ std::string figure(std::optional<double> v) {
   return text == "-0.000000" ? "0.000000" : text;
 }
 
-// EPS of year first + k at a depth, from that year's r-bar.
+// EPS of year first + k at a depth, from that year's r-bar; by trees, the
+// EPS counted in trees.
 std::optional<double> eps_at(const SelectionSummary& s, const std::vector<int>& depth, std::size_t k) {
+  if (s.by_trees()) {
+    const auto& by_trees = &depth == &s.selection ? s.eps_trees_selection : s.eps_trees_collection;
+    return k < by_trees.size() ? by_trees[k] : std::nullopt;
+  }
   if (k >= s.rbar.size() || !s.rbar[k]) return std::nullopt;
   return eps(depth[k], *s.rbar[k]);
+}
+
+std::optional<double> at(const std::vector<std::optional<double>>& v, std::size_t k) {
+  return k < v.size() ? v[k] : std::nullopt;
 }
 
 // The score as the log's ranking shows it (F7.0 rounds halves away from
@@ -339,6 +348,44 @@ std::string eps_steps(const Plot& p, const SelectionSummary& s, const std::vecto
   return d;
 }
 
+// By trees: the selection's SSS on the EPS axis, the threshold of the
+// reliable period, and that period as a band along the top of the plot,
+// one strip for the collection and one for the selection.
+constexpr const char* kSssStyle = "stroke=\"#1f78b4\" stroke-width=\"1.8\" stroke-dasharray=\"12 2 2 2 2 2\"";
+constexpr const char* kReliableColour = "#b2df8a";
+
+void reliable_band(std::ostream& out, const Plot& p, const char* id, std::optional<int> from, double y) {
+  if (!from) return;
+  const double x0 = p.x(*from), x1 = p.x(static_cast<long long>(p.first) + p.years);
+  out << "<rect id=\"" << id << "\" x=\"" << number(x0) << "\" y=\"" << number(y) << "\" width=\"" << number(x1 - x0)
+      << "\" height=\"5\" fill=\"" << kReliableColour << "\" stroke=\"#33a02c\" stroke-width=\"0.5\"/>\n";
+}
+
+void trees_overlay(std::ostream& out, const Plot& p, const SelectionSummary& s) {
+  std::string d;
+  bool drawing = false;
+  for (int k = 0; k < p.years; ++k) {
+    const auto v = at(s.sss, static_cast<std::size_t>(k));
+    if (!v) {
+      drawing = false;
+      continue;
+    }
+    const std::string y = number(eps_y(*v));
+    d += (drawing ? " L" : (d.empty() ? "M" : " M")) + number(p.x(p.first + k)) + "," + y;
+    d += " L" + number(p.x(static_cast<long long>(p.first) + k + 1)) + "," + y;
+    drawing = true;
+  }
+  out << "<path id=\"sss-selection\" fill=\"none\" " << kSssStyle << " d=\"" << d << "\"/>\n";
+  const double y = eps_y(s.reliable);
+  out << "<g id=\"reliable-threshold\" stroke=\"#33a02c\" stroke-width=\"1\" stroke-dasharray=\"6 2 1 2\">"
+      << line(kLeft, y, kRight, y) << "</g>"
+      << text(kRight - 4, y - 4, "threshold " + figure(s.reliable).substr(0, 5),
+              " font-size=\"10\" fill=\"#33a02c\" text-anchor=\"end\"")
+      << "\n";
+  reliable_band(out, p, "reliable-collection", s.reliable_from_collection, kTop + 1);
+  reliable_band(out, p, "reliable-selection", s.reliable_from_selection, kTop + 7);
+}
+
 void eps_overlay(std::ostream& out, const Plot& p, const SelectionSummary& s) {
   if (s.rbar.empty() || p.years <= 0) return;
   out << "<g id=\"eps-ticks\" font-size=\"10\" text-anchor=\"start\">\n";
@@ -359,14 +406,19 @@ void eps_overlay(std::ostream& out, const Plot& p, const SelectionSummary& s) {
                 std::string(" font-size=\"10\" fill=\"") + kEpsWantedColour + "\"")
         << "\n";
   }
+  if (s.by_trees()) trees_overlay(out, p, s);
 }
 
-// The EPS lines' legend row, when they are drawn.
+// The EPS lines' legend row, when they are drawn; by trees, shorter words
+// make room for the SSS and the reliable period.
 std::vector<LegendEntry> eps_legend(const SelectionSummary& s) {
   if (s.rbar.empty() || s.years() <= 0) return {};
-  std::vector<LegendEntry> row = {{"EPS of the collection", kEpsCollectionStyle, ""},
-                                  {"EPS of the selection", kEpsSelectionStyle, ""}};
+  const bool trees = s.by_trees();
+  std::vector<LegendEntry> row = {{trees ? "EPS collection" : "EPS of the collection", kEpsCollectionStyle, ""},
+                                  {trees ? "EPS selection" : "EPS of the selection", kEpsSelectionStyle, ""}};
+  if (trees) row.push_back({"SSS selection", kSssStyle, ""});
   if (s.eps_wanted) row.push_back({"EPS wanted, " + figure(s.eps_wanted).substr(0, 5), kEpsWantedStyle, ""});
+  if (trees) row.push_back({"Reliable period", "", kReliableColour});
   return row;
 }
 
@@ -389,12 +441,12 @@ SelectionSummary summarise(const std::string& data_name, const std::string& repo
   s.length_weight = p.length_weight;
   s.corr_weight = p.corr_weight;
   s.sens_weight = p.sens_weight;
-  const int years = std::clamp(span.years(), 0, kMaxYears);
+  const int years = std::clamp(span.years(), 0, std::min(collection.size(), selection.size()));
   for (int pos = 1; pos <= years; ++pos) {
     s.collection.push_back(collection[pos]);
     s.selection.push_back(selection[pos]);
   }
-  for (int i = 1; i <= std::min(ns, kMaxSeries); ++i) {
+  for (int i = 1; i <= std::min({ns, rows.size(), status.size()}); ++i) {
     const SeriesRow& r = rows[i];
     s.series.push_back({i, console::trimmed(r.id), r.first, r.last, r.length, r.score, status[i], r.corr, r.sens});
   }
@@ -436,21 +488,28 @@ std::string xml_text(const std::string& text) {
 }
 
 void write_depth_csv(std::ostream& out, const SelectionSummary& s) {
-  const bool with_eps = !s.rbar.empty();
-  out << "year,collection,selection,target" << (with_eps ? ",rbar,eps_collection,eps_selection" : "") << '\n';
+  const bool with_eps = !s.rbar.empty(), trees = s.by_trees();
+  out << "year,collection,selection,target" << (with_eps ? ",rbar" : "") << (trees ? ",rbar_bt,rbar_wt,rbar_eff" : "")
+      << (with_eps ? ",eps_collection,eps_selection" : "") << (trees ? ",trees_collection,trees_selection,sss" : "")
+      << '\n';
   for (int k = 0; k < s.years(); ++k) {
-    const auto at = static_cast<std::size_t>(k);
-    out << integer(static_cast<long long>(s.first) + k) << ',' << integer(s.collection[at]) << ','
-        << integer(s.selection[at]) << ',' << integer(s.target);
-    if (with_eps)
-      out << ',' << figure(at < s.rbar.size() ? s.rbar[at] : std::nullopt) << ',' << figure(eps_at(s, s.collection, at))
-          << ',' << figure(eps_at(s, s.selection, at));
+    const auto i = static_cast<std::size_t>(k);
+    out << integer(static_cast<long long>(s.first) + k) << ',' << integer(s.collection[i]) << ','
+        << integer(s.selection[i]) << ',' << integer(s.target);
+    if (with_eps) out << ',' << figure(at(s.rbar, i));
+    if (trees)
+      out << ',' << figure(at(s.rbar_bt, i)) << ',' << figure(at(s.rbar_wt, i)) << ',' << figure(at(s.rbar_eff, i));
+    if (with_eps) out << ',' << figure(eps_at(s, s.collection, i)) << ',' << figure(eps_at(s, s.selection, i));
+    if (trees)
+      out << ',' << integer(i < s.trees_collection.size() ? s.trees_collection[i] : 0) << ','
+          << integer(i < s.trees_selection.size() ? s.trees_selection[i] : 0) << ',' << figure(at(s.sss, i));
     out << '\n';
   }
 }
 
 void write_series_csv(std::ostream& out, const SelectionSummary& s) {
-  out << "seq,id,first,last,length,score,corr,sens,status,included\n";
+  const bool trees = s.by_trees();
+  out << "seq,id,first,last,length,score,corr,sens,status,included" << (trees ? ",tree,core" : "") << '\n';
   for (std::size_t k = 0; k < s.series.size(); ++k) {
     const SeriesSummary& r = s.series[k];
     // The figures that ranked: the report's as the log shows them, or those
@@ -465,7 +524,11 @@ void write_series_csv(std::ostream& out, const SelectionSummary& s) {
     }
     out << integer(r.seq) << ',' << csv_field(r.id) << ',' << integer(r.first) << ',' << integer(r.last) << ','
         << integer(r.length) << ',' << score_text(r.score) << ',' << corr << ',' << sens << ','
-        << csv_field(std::string(1, r.status)) << ',' << (r.included() ? "TRUE" : "FALSE") << '\n';
+        << csv_field(std::string(1, r.status)) << ',' << (r.included() ? "TRUE" : "FALSE");
+    if (trees)
+      out << ',' << csv_field(k < s.tree.size() ? s.tree[k] : std::string()) << ','
+          << csv_field(k < s.core.size() ? s.core[k] : std::string());
+    out << '\n';
   }
 }
 
@@ -509,7 +572,7 @@ void write_depth_svg(std::ostream& out, const SelectionSummary& s) {
       << "\" height=\"" << number(kBottom - kTop) << "\" fill=\"none\" stroke=\"#000000\"/>\n";
   heading_lines(out, heading, s);
   out << text((kLeft + kRight) / 2, kHeight - 14, "Year", " font-size=\"13\" text-anchor=\"middle\"") << "\n"
-      << text(20, (kTop + kBottom) / 2, "Sample depth (series)",
+      << text(20, (kTop + kBottom) / 2, s.depth_in_trees ? "Sample depth (trees)" : "Sample depth (series)",
               " font-size=\"13\" text-anchor=\"middle\" transform=\"rotate(-90 20 " + number((kTop + kBottom) / 2) +
                   ")\"")
       << "\n";

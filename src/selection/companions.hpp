@@ -40,6 +40,17 @@ struct SelectionSummary {
   std::vector<std::optional<double>> rbar;
   std::vector<std::optional<double>> corr, sens;
   std::optional<double> eps_wanted;
+  // By trees, when asked: r-bar between and within trees and the effective
+  // r-bar year by year, the trees of each year, the EPS by trees of both and
+  // the SSS of the selection, each series' tree and core, the reliable
+  // period; empty otherwise.
+  std::vector<std::optional<double>> rbar_bt, rbar_wt, rbar_eff, eps_trees_collection, eps_trees_selection, sss;
+  std::vector<int> trees_collection, trees_selection;
+  std::vector<std::string> tree, core;
+  bool depth_in_trees = false;
+  double reliable = 0.85;
+  std::optional<int> reliable_from_collection, reliable_from_selection;
+  bool by_trees() const { return !rbar_eff.empty(); }
   bool figures() const { return !corr.empty(); }
   int years() const { return static_cast<int>(collection.size()); }
   bool has_report() const { return !report_name.empty(); }
@@ -59,7 +70,9 @@ SelectionSummary summarise(const std::string& data_name, const std::string& repo
 // the figures that ranked: a report's, or those computed from the series,
 // else empty; included TRUE or FALSE as R and pandas read them). Computed
 // figures add rbar,eps_collection,eps_selection to the years; a figure that
-// has no value is an empty field.
+// has no value is an empty field. By trees, rbar_bt,rbar_wt,rbar_eff follow
+// rbar, the EPS are those by trees, trees_collection,trees_selection,sss end
+// the years and tree,core the series.
 void write_depth_csv(std::ostream& out, const SelectionSummary& s);
 void write_series_csv(std::ostream& out, const SelectionSummary& s);
 

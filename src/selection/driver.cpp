@@ -7,6 +7,7 @@
 
 #include "datafiles/dispatch.hpp"
 #include "datafiles/readers.hpp"
+#include "datafiles/reading.hpp"
 #include "files/free_name.hpp"
 #include "files/signals.hpp"
 #include "files/stop.hpp"
@@ -20,6 +21,7 @@
 #include "selection/setpar.hpp"
 #include "selection/sorting.hpp"
 #include "selection/spans.hpp"
+#include "selection/tree_log.hpp"
 #include "selection/units.hpp"
 #include "terminal/banner.hpp"
 #include "terminal/colours.hpp"
@@ -112,6 +114,69 @@ std::unique_ptr<LineFile> open_log(Console& con, const std::string& new_name, st
 
 namespace {
 
+// Swallows the records of a ranking done beforehand.
+class NoRecords final : public console::RecordSink {
+ public:
+  void put(const console::Records&) override {}
+};
+
+// The scores and lengths the ranking will give, for a search that needs
+// them before the target is settled; the run's own tables are left as they
+// are.
+struct Ranked {
+  SeriesTable rows;
+  Parameters params;
+};
+Ranked ranked_beforehand(Console& con, int ns, const RunState& t, bool figures, const Parameters* given) {
+  Ranked r{t.rows, given ? *given : Parameters{}};
+  OrderTables orders = t.orders;
+  const Parameters lengths = r.params;
+  NoRecords none;
+  RANKSC(con, none, ns, r.rows, orders, figures, r.params, &lengths);
+  return r;
+}
+
+std::vector<bool> chosen_rows(const SelectionSummary& s) {
+  std::vector<bool> chosen;
+  for (const SeriesSummary& r : s.series) chosen.push_back(r.included());
+  return chosen;
+}
+
+void add_tree_figures(SelectionSummary& s, const TreeFigures& f, const TreeSelection& chosen,
+                      const StatisticsOptions& options) {
+  s.rbar_bt = f.rbar_bt;
+  s.rbar_wt = f.rbar_wt;
+  s.rbar_eff = f.r_eff;
+  s.trees_collection = f.trees_collection;
+  s.trees_selection = chosen.trees;
+  s.eps_trees_collection = chosen.eps_collection;
+  s.eps_trees_selection = chosen.eps_selection;
+  s.sss = chosen.sss;
+  for (const TreeCore& m : f.members) {
+    s.tree.push_back(m.tree);
+    s.core.push_back(m.core);
+  }
+  s.depth_in_trees = options.depth_in_trees;
+  s.reliable = options.reliable_threshold();
+}
+
+// The chronology of the selection and its table, created new like every
+// companion; names written are added to written.
+void write_chronology(Console& con, const std::string& path, const Collection& c, const TreeFigures& f, YearSpan span,
+                      const SelectionSummary& s, std::vector<std::string>& written) {
+  const std::vector<bool> chosen = chosen_rows(s);
+  const std::vector<ChronologyYear> years = chronology(c, f.grouping, chosen, span.first, span.last);
+  const std::string index = chronology_index(years, path);
+  if (index.empty())
+    console::write(con.screen, "A",
+                   " >> " + path + " not written: its years or indices have no room in the index layout");
+  else if (write_companion_file(con, path, index))
+    written.push_back(path);
+  const std::string table = path + ".csv";
+  if (write_companion_file(con, table, chronology_csv(years, tree_selection(c, f, span, chosen))))
+    written.push_back(table);
+}
+
 std::string opened_path(Console& con, int unit) {
   const LineFile& f = con.file(unit);
   return f.is_scratch() ? std::string() : f.path();
@@ -176,6 +241,8 @@ void run(Console& con, const RunOptions& options) {
   auto tables = std::make_unique<RunState>();
   RunState& t = *tables;
   t.orders.reset();
+  const Capacities& cap = options.capacities;
+  t.values.set_limit(cap.years);
 
   write(log,
         "'PROGRAM VELMAR: Selection of series for length and sample depth', /, /, "
@@ -187,6 +254,8 @@ void run(Console& con, const RunOptions& options) {
   // A report's own figures stand; computed ones then only go to series.csv.
   const bool computed_ranking = stats.computed && !report;
   if (computed_ranking) write(log, "'Correlation and sensitivity: computed from the series'");
+  if (stats.new_figures()) log_method(log, stats);
+
   if (stats.computed && report)
     write(con.screen,
           "' >> The MERIDAX output file gives correlation and sensitivity; the computed ones are not ranked'");
@@ -197,16 +266,23 @@ void run(Console& con, const RunOptions& options) {
     datafiles::SERPAS(con, kDataUnit, rec, values, tally);
   };
   if (report) {
-    ReportResult r = RDPT7(con, log, kReportUnit, report_name, t.rows);
+    ReportResult r = RDPT7(con, log, kReportUnit, report_name, t.rows, cap.series);
     tot.series = r.series;
     tot.rings = r.rings;
     tot.first = r.first;
     tot.last = r.last;
     tot.span = tot.last - tot.first + 1;
+    t.orders.reset(tot.series);
     rank_report_columns(tot.series, t.rows, t.orders);
   } else {
     // Its warnings go to the log too.
-    ScanResult s = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log);
+    ScanResult s;
+    try {
+      s = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log, cap.series);
+    } catch (datafiles::reading::OverCapacity& stop) {
+      if (cap.specified()) stop.message += datafiles::reading::kTakeItWhole;
+      throw;
+    }
     tot.first = s.first;
     tot.last = s.last;
     tot.span = s.span;
@@ -215,6 +291,7 @@ void run(Console& con, const RunOptions& options) {
     facts.mended = s.mended;
     facts.more_than_capacity = s.more_than_capacity;
     facts.stopped_at_line = s.stopped_at_line;
+    t.orders.reset(tot.series);
   }
   // Nothing to select from (the wrong layout chosen, every value a marker,
   // no file given): a failure, not a run that seems to succeed.
@@ -222,14 +299,18 @@ void run(Console& con, const RunOptions& options) {
     const std::string from = console::trimmed(report ? report_name : data_name);
     throw console::Failure{" >> No series could be read from " + (from.empty() ? std::string("the data file") : from)};
   }
-  if (tot.span > kMaxYears)
+  if (tot.span > cap.years)
     throw console::Stop{" >> The time span of " + std::to_string(tot.span) + " years is more than the " +
-                        std::to_string(kMaxYears) + " years the program can hold"};
+                        std::to_string(cap.years) + " years the program can hold" +
+                        (cap.specified() ? datafiles::reading::kTakeItWhole : "")};
+  t.years.grow(tot.span);
 
   RunStatistics figures;
+  Collection series_values;
   if (stats.any()) {
-    figures =
-        compute_statistics(read_collection(con, kDataUnit, tot.series), tot.year_span(), tot.series, t.rows, stats);
+    std::vector<TreeCore> said;
+    series_values = read_collection(con, kDataUnit, tot.series, &said);
+    figures = compute_statistics(series_values, tot.year_span(), tot.series, t.rows, stats, said);
     if (computed_ranking) {
       put_figures(figures, tot.series, t.rows);
       rank_report_columns(tot.series, t.rows, t.orders);
@@ -240,10 +321,24 @@ void run(Console& con, const RunOptions& options) {
     facts.target_eps = stats.target_eps;
     facts.eps_target = figures.target;
   }
+  const TreeFigures& trees = figures.trees;
+  if (stats.new_figures()) {
+    facts.trees = true;
+    facts.depth_in_trees = stats.depth_in_trees;
+    facts.method = method_lines(stats);
+    facts.members = trees.members;
+    facts.windows = trees.windows;
+    facts.by_window = trees.by_window;
+    for (int i = 1; i <= static_cast<int>(trees.members.size()); ++i)
+      facts.ids.push_back(console::trimmed(t.rows[i].id));
+    facts.target_sss = stats.target_sss;
+  }
+  const std::vector<int>* tree_depth = stats.depth_in_trees ? &trees.grouping.tree_of : nullptr;
 
   const console::Records span_line =
       console::records("'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'", tot.first, tot.last,
-                       tot.span, tot.series, tot.rings);
+                       console::Wide{tot.span, spaced(6, tot.span)}, console::Wide{tot.series, spaced(4, tot.series)},
+                       console::Wide{tot.rings, fitted(7, tot.rings)});
   con.screen.put(console::on_screen(span_line));
 
   Parameters& p = t.params;
@@ -255,8 +350,22 @@ void run(Console& con, const RunOptions& options) {
       write(con.screen, "/, ' >> EPS', F6.3, ' is reached by no sample depth of the collection; the target is', I4",
             *stats.target_eps, figures.target->depth);
   }
-  SETPAR(con, p, options.parameters,
-         figures.target ? std::optional<std::int32_t>(figures.target->depth) : std::nullopt);
+  std::optional<SssTarget> sss_target;
+  if (stats.target_sss) {
+    const Ranked ranked = ranked_beforehand(con, tot.series, t, report || computed_ranking, options.parameters);
+    sss_target = target_for_sss(*stats.target_sss, series_values, trees, tot.year_span(), tot.series, ranked.params,
+                                ranked.rows, stats.depth_in_trees);
+    facts.sss_target = sss_target;
+    if (sss_target->reached)
+      write(con.screen, "/, ' SSS', F6.3, ' needs a target of', I4", *stats.target_sss, sss_target->target);
+    else
+      write(con.screen, "/, ' >> SSS', F6.3, ' is kept by no target of the collection; the target is', I4",
+            *stats.target_sss, sss_target->target);
+  }
+  std::optional<std::int32_t> found_target;
+  if (figures.target) found_target = figures.target->depth;
+  if (sss_target) found_target = sss_target->target;
+  SETPAR(con, p, options.parameters, found_target);
 
   write(log,
         "/, 'Input data is detrended tree summary series from a tree-ring collection site.', /, "
@@ -268,6 +377,7 @@ void run(Console& con, const RunOptions& options) {
         "'other series, and mean SENSITIVITY.'");
   log.put(console::after_an_empty_record(span_line));
   if (stats.target_eps) log_eps_target(log, *stats.target_eps, figures);
+  if (sss_target) log_sss_target(log, *stats.target_sss, *sss_target);
   write(log,
         "/, 'Target sample depth is', T36, I7, /, /, "
         "'Weights (relative importance) for ranking of series by:', /, "
@@ -284,6 +394,7 @@ void run(Console& con, const RunOptions& options) {
   facts.first = tot.first;
   facts.last = tot.last;
 
+  std::vector<std::string> chronology_written;
   // The record is told the run's figures once its files are written.
   auto finish = [&](const SelectionSummary& s, std::vector<std::string> companions) {
     if (!options.finished) return;
@@ -292,6 +403,7 @@ void run(Console& con, const RunOptions& options) {
     facts.written.push_back(facts.log_path);
     if (!facts.new_path.empty()) facts.written.push_back(facts.new_path);
     for (auto& name : companions) facts.written.push_back(std::move(name));
+    for (auto& name : chronology_written) facts.written.push_back(std::move(name));
     options.finished(con, facts);
   };
 
@@ -302,7 +414,21 @@ void run(Console& con, const RunOptions& options) {
     SelectionSummary s = summarise(data_name, report ? report_name : std::string(), tot.year_span(), p, tot.series,
                                    t.rows, chosen.collection, t.years.depth, chosen.status);
     if (stats.any()) add_figures(s, figures, stats);
+    if (stats.trees()) {
+      const TreeSelection chosen_trees = tree_selection(series_values, trees, tot.year_span(), chosen_rows(s));
+      add_tree_figures(s, trees, chosen_trees, stats);
+      facts.reliable = reliable_period(chosen_trees, tot.year_span(), stats.reliable_threshold());
+      s.reliable_from_collection = facts.reliable->collection_from;
+      s.reliable_from_selection = facts.reliable->selection_from;
+    }
     return s;
+  };
+  // The reliable period and the chronology, once the selection is known.
+  auto tree_results = [&](const SelectionSummary& s) {
+    if (!stats.trees()) return;
+    log_reliable_period(log, *facts.reliable);
+    if (!stats.chronology.empty())
+      write_chronology(con, stats.chronology, series_values, trees, tot.year_span(), s, chronology_written);
   };
   // Without the menu between them, the copy pass's running count would
   // overwrite the line of the time span.
@@ -315,9 +441,10 @@ void run(Console& con, const RunOptions& options) {
   con.file(compact_unit);
   std::vector<int> decimals;
   const CopyFiles files{con.file(kDataUnit), read_data, con.unit(compact_unit), con.screen, &decimals};
-  chosen = SELDEP(files, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values);
+  chosen = SELDEP(files, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values, tree_depth);
   if (chosen.every_series) {
     const SelectionSummary all = summary();
+    tree_results(all);
     auto written = write_companions(con, console::trimmed(log_name), all);
     facts.every_series = true;
     facts.selected = tot.series;
@@ -340,7 +467,7 @@ void run(Console& con, const RunOptions& options) {
   LineFile& new_file = con.file(compact_unit);
   auto read_new = [&diag, &new_file](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
                                      datafiles::MendedTally*) { datafiles::DATR(diag, new_file, rec, values); };
-  ScanResult fresh = SPNSCN(con.screen, new_file, read_new, t.rows, t.values, nullptr);
+  ScanResult fresh = SPNSCN(con.screen, new_file, read_new, t.rows, t.values, nullptr, cap.series);
   tot.first = fresh.first;
   tot.last = fresh.last;
   tot.span = fresh.span;
@@ -350,22 +477,27 @@ void run(Console& con, const RunOptions& options) {
   const float pct_series = static_cast<float>(tot.selected) * 100.0f / static_cast<float>(tot.series);
   const float pct_rings = static_cast<float>(tot.selected_rings) * 100.0f / static_cast<float>(tot.rings);
   const float pct_minimum = static_cast<float>(tot.minimum_rings) * 100.0f / static_cast<float>(tot.rings);
+  const console::Wide span{tot.span, spaced(6, tot.span)};
+  const console::Wide selected{tot.selected, spaced(4, tot.selected)};
+  const console::Wide selected_rings{tot.selected_rings, fitted(7, tot.selected_rings)};
+  const console::Wide minimum_rings{tot.minimum_rings, fitted(8, tot.minimum_rings)};
 
   write(con.screen,
         "' Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
         "' Percent of series retained', F7.2, /, ' Percent of rings  retained', F7.2, /, "
         "' Theoretical minimum pct', F10.2, I8, ' rings'",
-        tot.first, tot.last, tot.span, tot.selected, tot.selected_rings, pct_series, pct_rings, pct_minimum,
-        tot.minimum_rings);
+        tot.first, tot.last, span, selected, selected_rings, pct_series, pct_rings, pct_minimum, minimum_rings);
   write(log,
         "/, 'New file of selected series: ', A, /, "
         "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
         "'Percent of series retained', F7.2, /, 'Percent of rings  retained', F7.2, /, "
         "'Theoretical minimum pct', F10.2, I8, ' rings'",
-        console::shown_name(new_name), tot.first, tot.last, tot.span, tot.selected, tot.selected_rings, pct_series,
-        pct_rings, pct_minimum, tot.minimum_rings);
+        console::shown_name(new_name), tot.first, tot.last, span, selected, selected_rings, pct_series, pct_rings,
+        pct_minimum, minimum_rings);
+  tree_results(companions);
 
   console::Table<std::int32_t, kMaxSeries> lengths;
+  lengths.grow(tot.selected);
   for (int i = 1; i <= tot.selected; ++i) lengths[i] = t.rows[i].length;
   SORTI(tot.selected, lengths, 'D');
   std::vector<console::Item> list;

@@ -12,6 +12,7 @@
 #include "files/lines.hpp"
 #include "selection/run_statistics.hpp"
 #include "selection/tables.hpp"
+#include "selection/tree_run.hpp"
 #include "terminal/console.hpp"
 
 namespace velmar::selection {
@@ -57,6 +58,18 @@ struct RunFacts {
   bool computed_ranking = false;  // the ranking took computed figures
   std::optional<double> rbar, target_eps;
   std::optional<EpsTarget> eps_target;
+  // With the tree options: the method, the grouping (each series' tree and
+  // core), the SSS target and the reliable period.
+  bool trees = false;
+  bool depth_in_trees = false;
+  std::vector<std::string> method;
+  std::vector<std::string> ids;  // of the series, in series order
+  std::vector<TreeCore> members;
+  std::vector<Window> windows;  // the running windows and their tree figures
+  std::vector<TreeWindow> by_window;
+  std::optional<double> target_sss;
+  std::optional<SssTarget> sss_target;
+  std::optional<ReliablePeriod> reliable;
 };
 
 struct RunOptions {
@@ -70,6 +83,9 @@ struct RunOptions {
   std::function<void(console::Console&, RunFacts&)> finished;
   // Figures computed from the series.
   StatisticsOptions statistics;
+  // The dialogue's specified capacities, or Capacities::whole() for a run
+  // that takes its file whole.
+  Capacities capacities;
   // The new file's layout.
   datafiles::OutputLayout output_layout = datafiles::OutputLayout::Compact;
 };

@@ -3,14 +3,17 @@
 #include <algorithm>
 
 #include "datafiles/dispatch.hpp"
+#include "selection/scaled_master.hpp"
 #include "terminal/files.hpp"
 
 namespace velmar::selection {
 
-Collection read_collection(console::Console& con, int unit, int ns) {
+Collection read_collection(console::Console& con, int unit, int ns, std::vector<TreeCore>* said) {
   Collection c;
   console::rewind_unit(con, unit);
   datafiles::ValueBuffer values;
+  // The scan has held the series to the run's capacities already.
+  values.set_limit(datafiles::kWholeValues);
   for (int i = 1; i <= ns; ++i) {
     datafiles::SeriesRecord rec;
     datafiles::SERPAS(con, unit, rec, values);
@@ -20,16 +23,26 @@ Collection read_collection(console::Console& con, int unit, int ns) {
     s.values.reserve(static_cast<std::size_t>(rec.length));
     for (int k = 1; k <= rec.length; ++k) s.values.push_back(values[k]);
     c.push_back(std::move(s));
+    if (said) said->push_back({rec.tree, rec.core});
   }
   return c;
 }
 
 RunStatistics compute_statistics(const Collection& c, YearSpan span, int ns, const SeriesTable& rows,
-                                 const StatisticsOptions& options) {
+                                 const StatisticsOptions& options, const std::vector<TreeCore>& said) {
   RunStatistics s;
-  if (options.computed) s.figures = series_figures(c);
-  s.rbar = mean_pair_correlation(c, span.first, span.last);
-  s.rbar_by_year = running_rbar(c, span.first, span.last);
+  if (options.computed) s.figures = options.scaled_master ? series_figures_scaled_master(c) : series_figures(c);
+  if (options.trees()) {
+    s.rbar = mean_pair_correlation(c, span.first, span.last);
+    // The tree figures and the running r-bar from the same pairs, correlated once.
+    TreeAndRbarFigures both = tree_and_rbar_figures(c, rows, ns, span, options.ids, {}, said);
+    s.rbar_by_year = std::move(both.rbar_by_year);
+    s.trees = std::move(both.trees);
+  } else {
+    RbarFigures rbar = rbar_figures(c, span.first, span.last);
+    s.rbar = rbar.whole;
+    s.rbar_by_year = std::move(rbar.by_year);
+  }
   // The deepest year of the collection, from the series table as the
   // selection counts it.
   std::vector<int> depth(static_cast<std::size_t>(std::max(span.years(), 0)), 0);

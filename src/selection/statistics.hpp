@@ -8,6 +8,7 @@
 // that read these files; a pair of rings that sums to 0 is left out of the
 // sensitivity only.
 #pragma once
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -76,15 +77,30 @@ struct PairCorrelation {
 };
 
 // For each window, every pair that shares at least min_shared years within
-// it and varies there, in the order (a, b) ascending.
+// it and varies there, in the order (a, b) ascending. Every pair of every
+// window is held (at the capacity some 29 million), so runs take them as
+// they come instead (visit_window_pairs, rbar_figures).
 std::vector<std::vector<PairCorrelation>> window_pair_correlations(const Collection& c,
                                                                    const std::vector<Window>& windows,
                                                                    const StatisticsRules& rules = {});
+
+// Hands every pair of every window to visit(window, a, b, r) as it comes,
+// in no set order, holding none of them: the way to take pairs at any size.
+void visit_window_pairs(const Collection& c, const std::vector<Window>& windows, const StatisticsRules& rules,
+                        const std::function<void(int, int, int, double)>& visit);
 
 // r-bar year by year over first..last (entry k is year first + k), each
 // year taking its window's.
 std::vector<std::optional<double>> running_rbar(const Collection& c, int first, int last,
                                                 const StatisticsRules& rules = {});
+
+// The whole span's r-bar and the running r-bar of first..last together,
+// each pair's products taken once for both.
+struct RbarFigures {
+  std::optional<double> whole;
+  std::vector<std::optional<double>> by_year;
+};
+RbarFigures rbar_figures(const Collection& c, int first, int last, const StatisticsRules& rules = {});
 
 // n r / (1 + (n - 1) r); none when the denominator is 0 or below (a
 // negative r-bar at a depth past its pole).

@@ -112,6 +112,19 @@ TEST(CommandLine, UsageErrorsNameTheOption) {
       {{"batch", "--merge", "d", "a"}, "--merge"},
       {{"batch", "--merge", "d", "--out-dir", "e"}, "--merge"},
       {{"select", "a", "-o", "b", "--shard", "1/2"}, "--shard"},
+      {{"select", "a", "-o", "b", "--ids", "3,2"}, "--ids"},
+      {{"select", "a", "-o", "b", "--ids", "3,0,1"}, "--ids"},
+      {{"select", "a", "-o", "b", "--ids", "4,3,2"}, "--ids"},
+      {{"select", "a", "-o", "b", "--ids", "3,x,1"}, "--ids"},
+      {{"--depth-unit", "cores"}, "--depth-unit"},
+      {{"select", "a", "-o", "b", "--reliable", "0"}, "--reliable"},
+      {{"select", "a", "-o", "b", "--target-sss", "1.5"}, "--target-sss"},
+      {{"select", "a", "-o", "b", "--target-sss", "0.9", "--target", "5"}, "--target-sss"},
+      {{"select", "a", "-o", "b", "--target-eps", "0.8", "--target-sss", "0.9"}, "--target-sss"},
+      {{"batch", "a", "--out-dir", "d", "--chronology", "x"}, "--chronology"},
+      {{"--chronology", "x"}, "--chronology"},
+      {{"select", "a", "-o", "b", "--master", "scaled"}, "--master"},
+      {{"--statistics", "computed", "--master", "field"}, "--master"},
   };
   for (const auto& [args, option] : cases) {
     try {
@@ -142,6 +155,21 @@ TEST(LogName, ComesFromTheNewFilesOwnName) {
       {"noext", "noext.LOG"},
   };
   for (const auto& [new_file, log] : cases) EXPECT_EQ(selection::log_name_for(new_file), log) << new_file;
+}
+
+TEST(CommandLine, TreeOptions) {
+  const CommandLine cl = parse({"select", "a", "-o", "b", "--ids", "3,2,1", "--depth-unit=trees", "--reliable", "1",
+                                "--target-sss", "0.9", "--chronology", "c.crn"});
+  const selection::StatisticsOptions& s = cl.settings.statistics;
+  EXPECT_EQ(s.ids.kind, selection::IdsRule::Kind::Counts);
+  EXPECT_EQ(s.ids.site + 10 * s.ids.tree + 100 * s.ids.core, 123);
+  EXPECT_TRUE(s.depth_in_trees);
+  EXPECT_EQ(s.reliable_threshold(), 1.0);
+  EXPECT_EQ(s.target_sss, 0.9);
+  EXPECT_EQ(s.chronology, "c.crn");
+  EXPECT_EQ(parse({"--ids", "auto", "x.rwl"}).settings.statistics.ids.kind, selection::IdsRule::Kind::Auto);
+  EXPECT_EQ(parse({"select", "a", "-o", "b"}).settings.statistics.reliable_threshold(), 0.85);
+  EXPECT_FALSE(parse({"select", "a", "-o", "b"}).settings.statistics.trees());
 }
 
 }  // namespace

@@ -147,6 +147,34 @@ TEST(Batch, EveryRowAgreesWithASelectRunOfItsFile) {
   }
 }
 
+// With the tree options each run counts trees, and summary.csv gains the
+// reliable period and the lowest SSS of each run's record.
+TEST(Batch, TreeOptionsReachEveryRunAndTheSummary) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  f.copy_in(test_data("wa082.rwl"));
+  const Split b = run_in(f.path(), "batch ca533.rwl wa082.rwl --out-dir out --ids 3,2,1 --target 8 --reliable 0.9");
+  ASSERT_EQ(b.status, 0) << b.err;
+  const std::string summary = read_file(f.path() / "out/summary.csv");
+  EXPECT_EQ(summary.substr(0, summary.find('\n')),
+            std::string(kHeader) + ",reliable_from_collection,reliable_from_selection,sss_min");
+  const auto rows = csv_rows(summary);
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::string stem = fs::path(rows[i][0]).stem().string();
+    const std::string record = read_file(f.path() / "out" / (stem + ".LOG.json"));
+    EXPECT_NE(record.find("\"threshold\": 0.9,"), std::string::npos) << stem;
+    commands::BatchRow want;
+    commands::take_record(record, want);
+    ASSERT_EQ(rows[i].size(), 23u);
+    EXPECT_EQ(std::vector<std::string>(rows[i].begin() + 20, rows[i].end()),
+              (std::vector<std::string>{want.reliable_from_collection, want.reliable_from_selection, want.sss_min}))
+        << stem;
+    EXPECT_FALSE(want.sss_min.empty()) << stem;
+  }
+  EXPECT_NE(read_file(f.path() / "out/ca533.LOG.series.csv").find(",tree,core\n"), std::string::npos);
+}
+
 TEST(Batch, ASharedStemAndUnreadableFilesFailAloneAndAreNamed) {
   Folder f;
   f.copy_in(test_data("ca533.rwl"));

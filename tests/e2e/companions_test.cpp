@@ -159,5 +159,24 @@ TEST(CompanionsTargetAboveTheScale, AgreeWithTheLogAndRender) {
   EXPECT_EQ(run_in(f.path(), "python3 '" + e2e_path("check_companions.py").string() + "' . sel.LOG", out), 0) << out;
 }
 
+// Counted in trees the companions still agree with the log (whose depth
+// tables count trees), and the picture adds the SSS, the threshold and the
+// reliable period.
+TEST(CompanionsByTrees, AgreeWithTheLogAndRender) {
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  Outcome r = f.run("\nca533.rwl\n\n\nsel.cmp\n\n\n\n", "--ids 3,2,1 --depth-unit trees");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  std::string out;
+  EXPECT_EQ(run_in(f.path(), "python3 '" + e2e_path("check_companions.py").string() + "' . sel.LOG", out), 0) << out;
+  const std::string svg = r.file("sel.LOG.svg");
+  for (const char* part : {"Sample depth (trees)", "id=\"sss-selection\"", "id=\"reliable-threshold\"",
+                           "id=\"reliable-collection\"", "id=\"reliable-selection\""})
+    EXPECT_NE(svg.find(part), std::string::npos) << part;
+  if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert not installed (Debian librsvg2-bin)";
+  ASSERT_EQ(run_in(f.path(), "rsvg-convert sel.LOG.svg -o picture.png", out), 0) << out;
+  EXPECT_EQ(png_size(r.file("picture.png")), std::make_pair(800u, 400u));
+}
+
 }  // namespace
 }  // namespace velmar::e2e

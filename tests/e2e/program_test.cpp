@@ -327,8 +327,7 @@ TEST(Arguments, HelpAndVersionPrintAndExit) {
   Folder f;
   Outcome help = f.run("", "--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.screen.rfind("Usage: velmar [--statistics computed] [--target-eps E] [NAME...]\n", 0), 0u)
-      << help.screen;
+  EXPECT_EQ(help.screen.rfind("Usage: velmar [--statistics computed] [--target-eps E]", 0), 0u) << help.screen;
   EXPECT_NE(help.screen.find("--version"), std::string::npos);
   Outcome version = f.run("", "--version");
   EXPECT_EQ(version.status, 0);

@@ -3,6 +3,11 @@
 // read back by the tests' own readers, never by the program's.
 #include <gtest/gtest.h>
 
+// g++ 12 warns of its own <regex> internals when optimising with the
+// sanitizers on; the warning is about the library, not these tests.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 
 #include "json_reader.hpp"

@@ -31,6 +31,12 @@ TEST(StatisticsOptions, UsageErrorsEndWithStatusTwoAndTouchNothing) {
       {"select ca533.rwl -o s.cmp --target-eps 1", "'1' is not"},
       {"select ca533.rwl -o s.cmp --target 5 --target-eps 0.8", "--target and --target-eps: give one of them"},
       {"batch ca533.rwl --out-dir d --target-eps=0.8 --target=4", "give one of them"},
+      {"--ids 3,2", "--ids: '3,2' is not auto nor SITE,TREE,CORE"},
+      {"--depth-unit cores", "--depth-unit: 'cores' is not one of trees, series"},
+      {"--reliable 0", "--reliable: '0' is not a number above 0"},
+      {"select ca533.rwl -o s.cmp --target-sss 0.9 --target 4", "--target and --target-sss: give one of them"},
+      {"--master scaled", "--master: takes --statistics computed"},
+      {"--chronology c.crn", "--chronology: not an option of the dialogue"},
   };
   for (const Case& c : cases) {
     Folder f;
@@ -142,6 +148,41 @@ TEST(StatisticsOptions, SelectAndBatchTakeThemAsTheDialogueDoes) {
   ASSERT_EQ(b.status, 0) << b.screen;
   EXPECT_NE(b.file("out/ca533.LOG").find("\r\nSmallest sample depth reaching it       11\r\n"), std::string::npos);
   EXPECT_TRUE(b.file("out/ca533.LOG.depth.csv") == dialogue.file("ca533.LOG.depth.csv"));
+}
+
+// The method statement stands in the log's header and the record only with
+// a new option; the dialogue and select write the same files with them.
+TEST(StatisticsOptions, TheTreeOptionsStateTheMethod) {
+  const std::string opts = " --statistics computed --ids 3,2,1 --depth-unit trees --reliable 0.9";
+  Folder f1, f2;
+  for (const Folder* f : {&f1, &f2}) f->copy_in(test_data("ca533.rwl"));
+  const Outcome dialogue = f1.run(through_files("ca533.rwl", "ca533.cmp") + "\n\n\n", opts);
+  const Outcome select = f2.run("", "select ca533.rwl -o ca533.cmp --quiet" + opts);
+  ASSERT_EQ(dialogue.status, 0) << dialogue.screen;
+  ASSERT_EQ(select.status, 0) << select.screen;
+  for (const char* name : {"ca533.LOG", "ca533.cmp", "ca533.LOG.depth.csv", "ca533.LOG.series.csv", "ca533.LOG.svg"})
+    EXPECT_TRUE(select.file(name) == dialogue.file(name)) << name << " differs";
+  const std::string log = select.file("ca533.LOG");
+  const std::size_t method = log.find("\r\n\r\nMethod of the computed figures (VELMAR computes on the values as given");
+  ASSERT_NE(method, std::string::npos) << log;
+  EXPECT_LT(method, log.find("Input data is detrended")) << "in the header";
+  EXPECT_NE(log.find("\r\n    from the identifiers, site 3, tree 2, core 1 characters;\r\n"), std::string::npos);
+  EXPECT_NE(log.find("\r\n  sample depth and target counted in trees.\r\n"), std::string::npos);
+  EXPECT_NE(log.find("\r\nReliable period (EPS and SSS at least 0.900)\r\n"), std::string::npos);
+  const std::string record = select.file("ca533.LOG.json");
+  EXPECT_NE(record.find("\n  \"method\": [\"Method of the computed figures"), std::string::npos) << record;
+  EXPECT_NE(record.find("\n    {\"seq\": 4, \"id\": \"CAM032\", \"tree\": \"CAM03\", \"core\": \"2\"}"),
+            std::string::npos);
+  EXPECT_NE(record.find("\"depth_unit\": \"trees\""), std::string::npos);
+  EXPECT_NE(select.file("ca533.LOG.svg").find("Sample depth (trees)"), std::string::npos);
+
+  // --statistics computed alone states none of it.
+  Folder f3;
+  f3.copy_in(test_data("ca533.rwl"));
+  const Outcome plain = f3.run("", "select ca533.rwl -o ca533.cmp --quiet --statistics computed");
+  EXPECT_EQ(plain.file("ca533.LOG").find("Method"), std::string::npos);
+  EXPECT_EQ(plain.file("ca533.LOG.json").find("method"), std::string::npos);
+  EXPECT_EQ(plain.file("ca533.LOG.depth.csv").find("sss"), std::string::npos);
 }
 
 }  // namespace

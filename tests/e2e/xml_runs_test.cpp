@@ -114,9 +114,28 @@ TEST(XmlDialogue, ProposesTheLayoutAndGivesTheExpectedRun) {
   EXPECT_EQ(replaced(r.file("ca533sel.LOG"), "ca533.xml", "ca533.rwl"), read_file(expected / "ca533sel.LOG"));
 }
 
-// The series after the 600th are said to be left unread, as in the other
-// layouts; the closing tags after the last series are no text left unread.
-TEST(XmlCapacity, SeriesAfterThe600thAreToldOfOnce) {
+// The XML layout names each series' tree and core (element, sample), which
+// the figures by trees take before any identifier rule: its element titles
+// (site and tree) group the series as --ids 3,2,1 groups the measurement
+// file's identifiers, so the depth table is the same, whatever --ids the
+// XML run is given.
+TEST(XmlTrees, TheFilesTreesComeFirst) {
+  if (!datafiles::xml_layout_built_in()) GTEST_SKIP() << "built without the XML layout";
+  Folder x, m;
+  write_file(x.path() / "ca533.xml", as_xml("ca533.values.csv", "1/100th millimetres", 100));
+  m.copy_in(test_data("ca533.rwl"));
+  const Outcome by_file = x.run("", "select ca533.xml -o sel.cmp --quiet --ids 3,1,2 --target 10");
+  const Outcome by_ids = m.run("", "select ca533.rwl -o sel.cmp --quiet --ids 3,2,1 --target 10");
+  ASSERT_EQ(by_file.status, 0) << by_file.screen;
+  ASSERT_EQ(by_ids.status, 0) << by_ids.screen;
+  EXPECT_TRUE(by_file.file("sel.LOG.depth.csv") == by_ids.file("sel.LOG.depth.csv"));
+  EXPECT_NE(by_file.file("sel.LOG.series.csv").find(",CAM03,CAM032\n"), std::string::npos)
+      << by_file.file("sel.LOG.series.csv");
+}
+
+// select takes an XML file past 600 series whole, as any other layout; the
+// closing tags after the last series are no text left unread.
+TEST(XmlCapacity, SeriesAfterThe600thAreTakenBySelect) {
   if (!datafiles::xml_layout_built_in()) GTEST_SKIP() << "built without the XML layout";
   for (const int n : {600, 601}) {
     std::string xml = "<?xml version=\"1.0\"?>\n<tridas>\n";
@@ -131,7 +150,8 @@ TEST(XmlCapacity, SeriesAfterThe600thAreToldOfOnce) {
     const Split s = run_split(f, "select many.xml -o s.cmp --quiet");
     EXPECT_EQ(s.status, 0) << s.err;
     const std::string log = read_file(f.path() / "s.LOG");
-    EXPECT_EQ(log.find(">> Only the first 600 series of the data file are used") != std::string::npos, n == 601) << n;
+    EXPECT_EQ(log.find(">> Only the first"), std::string::npos) << n;
+    EXPECT_NE(log.find(" years, " + std::to_string(n) + " series,"), std::string::npos) << log.substr(0, 1000);
     EXPECT_EQ(log.find("Reading stopped"), std::string::npos) << n;
   }
 }

@@ -20,7 +20,9 @@ struct Outcome {
   std::vector<int> depth;  // first..last
 };
 
-enum class Way { Incremental, Recount };
+// OneTreeEach: depth counted in trees, every row a tree of its own, which
+// must select as counting series does.
+enum class Way { Incremental, Recount, OneTreeEach };
 
 Parameters params(int target, int include, int exclude) {
   return Parameters{.target = target, .include_length = include, .exclude_length = exclude};
@@ -35,10 +37,13 @@ Outcome select(const std::vector<SeriesRow>& list, int first, int last, int targ
   const Parameters p = params(target, include, exclude);
   YearTable years;
   SelectionStatus status('_');
-  DEPCNT(span, ns, years.depth, status, rows, 'A');
+  std::vector<int> own_trees;
+  for (int i = 0; i < ns; ++i) own_trees.push_back(i);
+  const std::vector<int>* trees = way == Way::OneTreeEach ? &own_trees : nullptr;
+  DEPCNT(span, ns, years.depth, status, rows, 'A', trees);
   Outcome o;
-  o.counts = way == Way::Incremental ? select_series(span, ns, p, years, rows, status)
-                                     : testing::select_series_recount(span, ns, p, years, rows, status);
+  o.counts = way == Way::Recount ? testing::select_series_recount(span, ns, p, years, rows, status)
+                                 : select_series(span, ns, p, years, rows, status, trees);
   for (int i = 1; i <= ns; ++i) o.status += status[i];
   for (int y = first; y <= last; ++y) o.depth.push_back(years.depth[span.position(y)]);
   return o;
@@ -185,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The incremental selection must agree with recounting every iteration,
 // ties, exclusions, gaps and all.
-TEST(Selection, IncrementalMatchesRecountOnRandomCollections) {
+TEST(Selection, IncrementalRecountAndOneTreeEachAgreeOnRandomCollections) {
   std::mt19937 rng(1652);
   for (int trial = 0; trial < 400; ++trial) {
     const int span = std::uniform_int_distribution<int>(1, 250)(rng);
@@ -209,12 +214,66 @@ TEST(Selection, IncrementalMatchesRecountOnRandomCollections) {
     const int include = trial % 3 == 0 ? std::uniform_int_distribution<int>(1, longest + 1)(rng) : longest + 1;
     const int exclude = trial % 2 == 0 ? std::uniform_int_distribution<int>(0, longest)(rng) : 0;
     const Outcome a = select(rows, first, last, target, include, exclude, Way::Incremental);
-    const Outcome b = select(rows, first, last, target, include, exclude, Way::Recount);
-    ASSERT_EQ(a.status, b.status) << "trial " << trial;
-    ASSERT_EQ(a.counts.iterations, b.counts.iterations) << "trial " << trial;
-    ASSERT_EQ(a.counts.by_depth, b.counts.by_depth) << "trial " << trial;
-    ASSERT_EQ(a.counts.by_length, b.counts.by_length) << "trial " << trial;
-    ASSERT_EQ(a.depth, b.depth) << "trial " << trial;
+    for (Way way : {Way::Recount, Way::OneTreeEach}) {
+      const Outcome b = select(rows, first, last, target, include, exclude, way);
+      ASSERT_EQ(a.status, b.status) << "trial " << trial;
+      ASSERT_EQ(a.counts.iterations, b.counts.iterations) << "trial " << trial;
+      ASSERT_EQ(a.counts.by_depth, b.counts.by_depth) << "trial " << trial;
+      ASSERT_EQ(a.counts.by_length, b.counts.by_length) << "trial " << trial;
+      ASSERT_EQ(a.depth, b.depth) << "trial " << trial;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmar::selection
+
+namespace velmar::selection {
+namespace {
+
+// Trees A (two cores), B and C over 1600-1699, target 2 trees: counted in
+// series the two cores of A fill it; counted in trees the second core of A
+// raises no year, so B, next by score, is taken.
+TEST(Selection, DepthInTreesTakesNoSecondCoreOfATreeForDepth) {
+  SeriesTable rows;
+  testing::fill(rows, {row("A1", 1600, 1699, 100), row("A2", 1600, 1699, 200), row("B1", 1600, 1699, 300),
+                       row("C1", 1600, 1699, 400)});
+  const std::vector<int> tree_of{0, 0, 1, 2};
+  const YearSpan span{1600, 1699};
+  const Parameters p = params(2, 101, 0);
+  for (const std::vector<int>* trees : {static_cast<const std::vector<int>*>(nullptr), &tree_of}) {
+    YearTable years;
+    SelectionStatus status('_');
+    DEPCNT(span, 4, years.depth, status, rows, 'A', trees);
+    EXPECT_EQ(years.depth[1], trees ? 3 : 4);
+    select_series(span, 4, p, years, rows, status, trees);
+    std::string got;
+    for (int i = 1; i <= 4; ++i) got += status[i];
+    EXPECT_EQ(got, trees ? "NXNX" : "NNXX");
+    EXPECT_EQ(years.depth[100], 2);
+  }
+}
+
+// Trees A (A1, A2 by score) and B over 1600-1699, target 2: in series the
+// collection oversupplies every year and the iterations take A2 and A1;
+// in trees it is thin in every year, and one core of each tree is taken
+// there, A's better one.
+TEST(Selection, DepthInTreesTakesOneCoreATreeWhereTheCollectionIsThin) {
+  SeriesTable rows;
+  testing::fill(rows, {row("A1", 1600, 1699, 200), row("A2", 1600, 1699, 100), row("B1", 1600, 1699, 300)});
+  const std::vector<int> tree_of{0, 0, 1};
+  const YearSpan span{1600, 1699};
+  for (const std::vector<int>* trees : {static_cast<const std::vector<int>*>(nullptr), &tree_of}) {
+    YearTable years;
+    SelectionStatus status('_');
+    DEPCNT(span, 3, years.depth, status, rows, 'A', trees);
+    const SelectionCounts c = select_series(span, 3, params(2, 101, 0), years, rows, status, trees);
+    std::string got;
+    for (int i = 1; i <= 3; ++i) got += status[i];
+    EXPECT_EQ(got, trees ? "XNN" : "NNX");
+    EXPECT_EQ(c.by_depth, 2);
+    EXPECT_EQ(c.iterations, trees ? 1 : 3);
+    EXPECT_EQ(years.depth[1], 2);
   }
 }
 

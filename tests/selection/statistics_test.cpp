@@ -133,8 +133,15 @@ TEST(Statistics, RunningRbarTakesEachYearsWindow) {
   ASSERT_TRUE(first && second);
   EXPECT_NE(*first, *second);
   EXPECT_NEAR(*first, 0.796284794, 1e-9);
-  for (int k : {0, 1, 2}) EXPECT_EQ(by_year[k], first);
-  for (int k : {3, 4, 5}) EXPECT_EQ(by_year[k], second);
+  // The same figures, summed in their own order: equal to the last digits.
+  for (int k : {0, 1, 2}) {
+    ASSERT_TRUE(by_year[k]);
+    EXPECT_NEAR(*by_year[k], *first, 1e-12);
+  }
+  for (int k : {3, 4, 5}) {
+    ASSERT_TRUE(by_year[k]);
+    EXPECT_NEAR(*by_year[k], *second, 1e-12);
+  }
 }
 
 TEST(Statistics, TargetForEps) {
