@@ -20,18 +20,7 @@ jobs="${3:-$(nproc)}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data"
-# Archive size: 15 to 80 series over 300 to 800 years, as the public
-# archive's measurement files mostly are.
-python3 - "$here" "$work/data" "$files" <<'PY'
-import os, random, sys
-sys.path.insert(0, sys.argv[1])
-import make_capacity as mc
-out, n = sys.argv[2], int(sys.argv[3])
-for k in range(n):
-    rng = random.Random(k)
-    series = mc.make_series(rng.randint(15, 80), rng.randint(300, 800), 1200, False, 1 << 30, rng)
-    mc.write_measurement(os.path.join(out, "site%04d.rwl" % k), series)
-PY
+python3 "$here/make_sites.py" "$work/data" "$files"
 ls "$work/data"/*.rwl > "$work/list"
 echo "$(wc -l < "$work/list") files, $(du -sh "$work/data" | cut -f1), jobs $jobs, $(nproc) cores"
 

@@ -12,6 +12,7 @@ namespace velmar::commands {
 
 // One row of summary.csv.
 struct BatchRow {
+  std::size_t position = 0;  // in the whole list, from 1
   std::string file;
   std::string status = "not-run";  // selected, all-needed, failed, not-run
   std::string exit;                // empty when no run ended
@@ -25,8 +26,12 @@ struct BatchRow {
 };
 
 // The header and the rows, RFC 4180 with LF line ends; with_trees adds the
-// reliable period's columns.
-std::string summary_csv(const std::vector<BatchRow>& rows, bool with_trees = false);
+// reliable period's columns; a part of a split list begins each row with
+// its position in the whole list.
+std::string summary_csv(const std::vector<BatchRow>& rows, bool with_trees = false, bool with_position = false);
+
+// "summary.csv", or "summary.K-of-N.csv" for the K-th of N parts.
+std::string summary_name(int shard, int shards);
 
 // The figures a run record holds, into the row (fields left empty when the
 // record lacks them).
@@ -34,6 +39,10 @@ void take_record(const std::string& json, BatchRow& row);
 
 // The output stem of a data file: its name without folder and extension.
 std::string output_stem(const std::string& file);
+
+// `wanted` runs at a time, or fewer: as many as the limits on open files
+// and on processes leave room for (1 at least).
+int jobs_within_limits(int wanted);
 
 // The exit status: 0 when every run selected, 1 when one failed or the
 // batch could not start, 128 + N after a signal.

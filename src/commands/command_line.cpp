@@ -33,6 +33,20 @@ datafiles::OutputLayout output_layout(const std::string& text) {
   return datafiles::OutputLayout::Csv;
 }
 
+std::optional<long long> whole_number(std::string_view text);
+
+// K/N: the K-th of N parts, 1 <= K <= N.
+void shard_option(CommandLine& cl, const std::string& v) {
+  const std::size_t slash = v.find('/');
+  const std::optional<long long> k = whole_number(std::string_view(v).substr(0, slash));
+  const std::optional<long long> n =
+      slash == std::string::npos ? std::nullopt : whole_number(std::string_view(v).substr(slash + 1));
+  if (!k || !n || *n < 1 || *n > 1000000 || *k < 1 || *k > *n)
+    usage("--shard: '" + v + "' is not K/N with 1 <= K <= N <= 1000000");
+  cl.shard = static_cast<int>(*k);
+  cl.shards = static_cast<int>(*n);
+}
+
 // "auto", or the characters of site, tree and core: "3,2,1".
 selection::IdsRule ids_rule(const std::string& text) {
   selection::IdsRule rule;
@@ -252,8 +266,21 @@ const OptionSpec kOptions[] = {
      .low = 1,
      .high = kIntMax,
      .where = kBatch,
-     .help = "runs at a time (default: the cores)",
+     .help = "runs at a time (default: the cores; at most 256,\nand as many as the limits on open files and\n"
+             "processes leave room for)",
      .take = [](CommandLine& cl, const OptionValue& v) { cl.jobs = static_cast<int>(std::min(v.whole, 256LL)); }},
+    {.name = "--shard",
+     .kind = ValueKind::Text,
+     .value_name = "K/N",
+     .where = kBatch,
+     .help = "run every N-th FILE from the K-th only, into\nDIR/summary.K-of-N.csv with each file's position",
+     .take = [](CommandLine& cl, const OptionValue& v) { shard_option(cl, v.text); }},
+    {.name = "--merge",
+     .kind = ValueKind::Text,
+     .value_name = "DIR",
+     .where = kBatch,
+     .help = "join DIR's summary.K-of-N.csv parts into\nDIR/summary.csv, in the order of the whole list",
+     .take = [](CommandLine& cl, const OptionValue& v) { cl.merge_dir = v.text; }},
     {.name = "--help",
      .where = kAlone,
      .help = "show this text and exit",
@@ -445,6 +472,9 @@ void parse_command(CommandLine& cl, Arguments& a) {
     for (const auto& [option, name] : {std::pair{"-o", &cl.new_file}, std::pair{"--log", &cl.log}})
       if (!name->empty() && name->find_first_not_of(' ') == std::string::npos)
         usage(std::string("select: ") + option + ": '" + *name + "' is blank; give a file name");
+  } else if (!cl.merge_dir.empty()) {
+    if (!cl.inputs.empty() || !cl.out_dir.empty() || cl.shards != 0)
+      usage("batch --merge: takes only its folder (and --overwrite)");
   } else {
     if (cl.inputs.empty()) usage("batch: no FILE given (- reads them from standard input)");
     if (cl.out_dir.empty()) usage("batch: --out-dir DIR is missing");
@@ -558,7 +588,8 @@ std::string build_help() {
     work_there += (k == 0 ? "" : k + 1 == dialogue_options.size() ? " and " : ", ") + dialogue_options[k];
   out +=
       "       velmar select DATAFILE -o NEWFILE [options]\n"
-      "       velmar batch FILE... --out-dir DIR [options] [--jobs N]\n"
+      "       velmar batch FILE... --out-dir DIR [options] [--jobs N] [--shard K/N]\n"
+      "       velmar batch --merge DIR [--overwrite]\n"
       "\n"
       "Chooses, from a collection of tree-ring series, the subset that keeps the\n"
       "sample depth as level as possible at a target depth, writes it to a new\n"

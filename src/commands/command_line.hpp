@@ -39,7 +39,9 @@ struct CommandLine {
   // batch
   std::vector<std::string> inputs;  // "-" reads names from standard input
   std::string out_dir;
-  int jobs = 0;  // 0: the number of cores
+  int jobs = 0;               // 0: the number of cores
+  int shard = 0, shards = 0;  // --shard K/N; 0: the whole list
+  std::string merge_dir;      // --merge DIR
 };
 
 // A command line that cannot be run: the message names the option.

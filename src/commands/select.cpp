@@ -73,6 +73,7 @@ int run_select(const CommandLine& cl, const RecordContext& context, std::ostream
   options.parameters = &cl.settings.params;
   options.statistics = cl.settings.statistics;
   options.log_name = cl.log;
+  options.capacities = selection::Capacities::whole();
   options.output_layout = cl.settings.output_layout;
   bool selected = false;
   std::string record;

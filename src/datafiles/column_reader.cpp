@@ -184,8 +184,9 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
       s.decimals = static_cast<int>(columns[c].decimals);
     const std::int64_t last = by_year.back().first;
     const std::int64_t span = last - s.first_year + 1;
-    if (span > kMaxValues) {
-      throw console::Stop{" >> Series " + s.name + " has more than " + std::to_string(kMaxValues) +
+    // The run's own capacity is held as each series is handed on.
+    if (span > kWholeValues) {
+      throw console::Stop{" >> Series " + s.name + " has more than " + std::to_string(kWholeValues) +
                           " values, the capacity of the program"};
     }
     s.values.assign(static_cast<std::size_t>(span), 0.0f);

@@ -1,7 +1,11 @@
 #include "datafiles/compact_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,36 +30,74 @@ constexpr std::string_view kEofUnexpected = ">> Sbr DATR:  EOF unexpected";
 constexpr std::string_view kReadError = ">> Sbr DATR:  Read error";
 
 // value x 10^e, formed in double; zero stays zero whatever the exponent.
-// The power is formed once for a series.
+// The power is formed once for a series, and the whole numbers below
+// kTabled once for each exponent, as the same arithmetic gives them.
 class Scale {
  public:
+  static constexpr int kTabled = 10000;
   explicit Scale(int e) : up_(e >= 0) {
     for (int i = 0; i < std::abs(e) && std::isfinite(p_); ++i) p_ *= 10.0;
+    if (e >= -kExponents && e <= kExponents) table_ = table_for(e);
   }
   float operator()(float value) const {
     if (value == 0.0f) return 0.0f;
     return static_cast<float>(up_ ? static_cast<double>(value) * p_ : static_cast<double>(value) / p_);
   }
+  // A whole number read from the digits of a field, scaled.
+  float whole(int digits) const {
+    return table_ && digits < kTabled ? (*table_)[static_cast<std::size_t>(digits)]
+                                      : (*this)(static_cast<float>(digits));
+  }
 
  private:
+  using Table = std::array<float, kTabled>;
+  static constexpr int kExponents = 9;
+  const Table* table_for(int e) const {
+    static std::array<std::unique_ptr<Table>, 2 * kExponents + 1> tables;
+    auto& t = tables[static_cast<std::size_t>(e + kExponents)];
+    if (!t) {
+      t = std::make_unique<Table>();
+      for (int d = 0; d < kTabled; ++d) (*t)[static_cast<std::size_t>(d)] = (*this)(static_cast<float>(d));
+    }
+    return t.get();
+  }
   bool up_;
   double p_ = 1.0;
+  const Table* table_ = nullptr;
 };
 
-// The common field of whole numbers, blanks then at most 7 digits: its
-// value, which the general field reader gives exactly.
-bool small_whole(std::string_view text, float& value) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i == text.size() || text.size() - i > 7) return false;
-  int digits = 0;
-  for (; i < text.size(); ++i) {
-    const unsigned d = static_cast<unsigned>(text[i]) - '0';
-    if (d > 9) return false;
-    digits = digits * 10 + static_cast<int>(d);
+// The common fields of a value line, whole numbers of blanks then at most 7
+// digits, straight from the bytes: fields 1, 2, ... while they are whole
+// inside the line and of that form, at most count of them, scaled into to.
+// Their number; the general field reader takes the line from there. (Seven
+// digits convert to float exactly, as the general reader gives them.)
+template <int W>
+int plain_fields(std::string_view line, int count, const Scale& scaled, float* to) {
+  const int whole = std::min(count, static_cast<int>(line.size()) / W);
+  const reading::ByteKinds kinds = reading::byte_kinds(line);
+  const char* p = line.data();
+  if (kinds.whole_numbers<W>(static_cast<unsigned>(whole))) {
+    for (int k = 0; k < whole; ++k, p += W) to[k] = scaled.whole(reading::digits_of<W>(p));
+    return whole;
   }
-  value = static_cast<float>(digits);
-  return true;
+  for (int k = 0; k < whole; ++k, p += W) {
+    if (!kinds.whole_number(static_cast<unsigned>(k * W), W)) return k;
+    to[k] = scaled.whole(reading::digits_of<W>(p));
+  }
+  return whole;
+}
+
+int plain_fields(std::string_view line, int width, int count, const Scale& scaled, float* to) {
+  switch (width) {
+    case 1: return plain_fields<1>(line, count, scaled, to);
+    case 2: return plain_fields<2>(line, count, scaled, to);
+    case 3: return plain_fields<3>(line, count, scaled, to);
+    case 4: return plain_fields<4>(line, count, scaled, to);
+    case 5: return plain_fields<5>(line, count, scaled, to);
+    case 6: return plain_fields<6>(line, count, scaled, to);
+    case 7: return plain_fields<7>(line, count, scaled, to);
+    default: return 0;
+  }
 }
 
 // "(" count "F" width [".d"] ")", blanks ignored; the count may be left out.
@@ -110,6 +152,7 @@ bool take_free(std::string_view text, ValueBuffer& values, int& got, int wanted)
     // Repeat counts and slashes are not numbers of this layout.
     if (token.find_first_of("*/") != std::string_view::npos) return false;
     if (console::read_free_real(token, v) != console::FreeRead::Value) return false;
+    values.make_room(got + 1);
     values[++got] = v;
   }
   return true;
@@ -148,10 +191,12 @@ bool compact_series(console::Diagnostics& diag, console::LineSource& file, std::
     no_series(rec);
     return true;
   }
-  if (*length > kMaxValues) over_capacity(rec);
+  if (*length > values.limit()) over_capacity(rec, values);
 
   const int n = *length;
   int got = 0;
+  // The scale belongs to every value read, even when the series is cut short.
+  const Scale scaled(*e);
   if (const auto fmt = parse_format(cols(line, L - 8, L - 1))) {
     std::string vline;
     bool failed = false;
@@ -160,29 +205,25 @@ bool compact_series(console::Diagnostics& diag, console::LineSource& file, std::
         diag.line(kEofUnexpected);
         break;
       }
-      for (int k = 0; k < fmt->count && got < n; ++k) {
+      const int here = std::min(fmt->count, n - got);
+      values.make_room(got + here);
+      int k = fmt->decimals == 0 ? plain_fields(vline, fmt->width, here, scaled, values.data() + got) : 0;
+      got += k;
+      for (; k < here; ++k) {
         const int c0 = 1 + k * fmt->width;
-        const std::string_view text = console::field(vline, c0, c0 + fmt->width - 1);
-        float whole = 0.0f;
-        if (fmt->decimals == 0 && small_whole(text, whole)) {
-          values[++got] = whole;
-          continue;
-        }
-        const auto v = read_real(text, fmt->decimals);
+        const auto v = read_real(console::field(vline, c0, c0 + fmt->width - 1), fmt->decimals);
         if (!v) {
           diag.line(kReadError);
           failed = true;
           break;
         }
-        values[++got] = *v;
+        values[++got] = scaled(*v);
       }
     }
   } else {
     diag.line(kReadError);
   }
-  // The scale belongs to every value read, even when the series was cut short.
-  const Scale scaled(*e);
-  for (int i = 1; i <= got; ++i) values[i] = scaled(values[i]);
+  values.make_room(n);
   for (int i = got + 1; i <= n; ++i) values[i] = 0.0f;
   return true;
 }
@@ -198,7 +239,7 @@ bool free_series(console::Diagnostics& diag, console::LineSource& file, const st
   if (*length <= 0) return false;
   rec.first_year = *year;
   rec.length = *length;
-  if (*length > kMaxValues) over_capacity(rec);
+  if (*length > values.limit()) over_capacity(rec, values);
 
   const int n = *length;
   int got = 0;
@@ -214,6 +255,7 @@ bool free_series(console::Diagnostics& diag, console::LineSource& file, const st
       break;
     }
   }
+  values.make_room(n);
   for (int i = got + 1; i <= n; ++i) values[i] = 0.0f;
   return true;
 }

@@ -143,8 +143,9 @@ WholeSeries series_of(const Block& b, std::size_t number, std::string& why) {
     why = "has no date and cannot be placed";
     return s;
   }
-  if (n > static_cast<std::size_t>(kMaxValues))
-    throw console::Stop{" >> Series " + s.name + " has more than " + std::to_string(kMaxValues) +
+  // The run's own capacity is held as each series is handed on.
+  if (n > static_cast<std::size_t>(kWholeValues))
+    throw console::Stop{" >> Series " + s.name + " has more than " + std::to_string(kWholeValues) +
                         " values, the capacity of the program"};
   s.first_year = static_cast<std::int32_t>(*first);
   s.tree = b.key("treeno");

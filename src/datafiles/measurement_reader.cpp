@@ -380,7 +380,8 @@ Notes& notes_of(console::LineSource& file) {
 
 class Series {
  public:
-  Series(const SeriesRecord& rec, std::vector<Year>& room) : rec_(rec), room_(room) {}
+  Series(const SeriesRecord& rec, std::vector<Year>& room, const ValueBuffer& values)
+      : rec_(rec), room_(room), values_(values) {}
   bool empty() const { return size_ == 0; }
   std::int32_t first() const { return first_; }
   std::int32_t next() const { return first_ + static_cast<std::int32_t>(size_); }
@@ -395,7 +396,7 @@ class Series {
   void place(std::int32_t year, Year y) {
     if (size_ == 0) {
       first_ = year;
-      lo_ = static_cast<std::size_t>(kMaxValues);
+      lo_ = room_.size() / 2;
       room_[lo_] = y;
       size_ = 1;
     } else if (year >= next()) {
@@ -403,7 +404,7 @@ class Series {
       push(y);
     } else if (year < first_) {
       const std::size_t before = static_cast<std::size_t>(first_ - year);
-      if (size_ + before > static_cast<std::size_t>(kMaxValues)) reading::over_capacity(rec_);
+      make_room(before, 0);
       lo_ -= before;
       size_ += before;
       for (std::size_t i = 1; i < before; ++i) room_[lo_ + i] = Year{0.0f, Ring::Gap, y.line};
@@ -418,7 +419,8 @@ class Series {
   // The values of a line that goes on where the series ends, when they fit.
   bool append(const DataLine& d, long line) {
     const std::size_t n = static_cast<std::size_t>(d.decade_fields);
-    if (size_ == 0 || d.year != next() || size_ + n > static_cast<std::size_t>(kMaxValues)) return false;
+    if (size_ == 0 || d.year != next() || size_ + n > static_cast<std::size_t>(values_.limit())) return false;
+    make_room(0, n);
     Year* to = begin() + size_;
     for (std::size_t k = 1; k <= n; ++k) to[k - 1] = {d.f[k].stored(), Ring::Value, line};
     size_ += n;
@@ -437,11 +439,23 @@ class Series {
 
  private:
   void push(Year y) {
-    if (size_ >= static_cast<std::size_t>(kMaxValues)) reading::over_capacity(rec_);
+    make_room(0, 1);
     room_[lo_ + size_++] = y;
+  }
+  // Room for years before and after the series, within the buffer's limit;
+  // an outgrown room is replaced by a larger one with the series in its middle.
+  void make_room(std::size_t before, std::size_t after) {
+    if (size_ + before + after > static_cast<std::size_t>(values_.limit())) reading::over_capacity(rec_, values_);
+    if (lo_ >= before && lo_ + size_ + after <= room_.size()) return;
+    std::vector<Year> larger(room_.size() + 2 * (size_ + before + after));
+    const std::size_t lo = (larger.size() - size_) / 2;
+    std::copy(begin(), end(), larger.begin() + static_cast<std::ptrdiff_t>(lo));
+    room_.swap(larger);
+    lo_ = lo;
   }
   const SeriesRecord& rec_;
   std::vector<Year>& room_;
+  const ValueBuffer& values_;
   std::int32_t first_ = 0;
   std::size_t lo_ = 0;
   std::size_t size_ = 0;
@@ -614,7 +628,7 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
   std::string line;
   Notes& notes = notes_of(file);
   for (;;) {
-    Series s(rec, notes.years);
+    Series s(rec, notes.years, values);
     bool open = false;
     Identifier id{};
     bool id_cut = false;
@@ -741,6 +755,7 @@ void read_measurement(console::Diagnostics& diag, console::LineSource& file, Ser
     rec.length = static_cast<std::int32_t>(s.size());
     rec.decimals = thousandths ? 3 : 2;
     Count missing, read_999;
+    values.make_room(rec.length);
     int i = 0;
     for (const Year& y : s) {
       float v = is_missing(y.ring) ? 0.0f : y.value;

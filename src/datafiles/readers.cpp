@@ -1,5 +1,6 @@
 #include "datafiles/readers.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -17,24 +18,50 @@ using console::cols;
 using console::read_int;
 using console::read_real;
 using reading::no_series;
-using reading::over_capacity;
 using reading::years_left;
 
 namespace {
 
 // Data line fields of the index layout.
 struct IndexLine {
-  std::string id;
   std::int32_t year = 0;
   float value[11] = {};  // 1-based: indices 1..10
 };
 
+// An index of four digits with 3 implied decimals, as the general field
+// reader gives it.
+float thousandths(int digits) {
+  static const std::array<float, 10000> table = [] {
+    std::array<float, 10000> t{};
+    for (int d = 0; d < 10000; ++d) t[static_cast<std::size_t>(d)] = *read_real(std::to_string(d), 3);
+    return t;
+  }();
+  return table[static_cast<std::size_t>(digits)];
+}
+
+// The ten pairs of a whole line of common fields, straight from the bytes:
+// indices of blanks then digits, counts of blanks then digits or blanks
+// only. False for any other line, which the general field reader takes.
+bool plain_pairs(const std::string& line, IndexLine& d) {
+  if (line.size() < 80) return false;
+  const reading::ByteKinds kinds = reading::byte_kinds(line);
+  for (unsigned k = 0; k < 10; ++k) {
+    const unsigned from = 10 + 7 * k;
+    if (!kinds.whole_number(from, 4) || !kinds.whole_number(from + 4, 3, true)) return false;
+  }
+  for (std::size_t k = 1; k <= 10; ++k) d.value[k] = thousandths(reading::digits_of<4>(line.data() + 3 + 7 * k));
+  return true;
+}
+
+// The identifier of a data line.
+std::string index_id(const std::string& line) { return console::fixed(cols(line, 1, col(line, 6) == '-' ? 5 : 6), 8); }
+
 bool parse_index_line(const std::string& line, IndexLine& d) {
   const bool minus = col(line, 6) == '-';
-  d.id = console::fixed(cols(line, 1, minus ? 5 : 6), 8);
   const auto year = minus ? read_int(console::field(line, 6, 10)) : read_int(console::field(line, 7, 10));
   if (!year) return false;
   d.year = *year;
+  if (plain_pairs(line, d)) return true;
   for (int k = 1; k <= 10; ++k) {
     const int c0 = 11 + 7 * (k - 1);
     const auto v = read_real(console::field(line, c0, c0 + 3), 3);
@@ -61,7 +88,7 @@ void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
   IndexLine d;
 
   auto append = [&](float v) {
-    if (rec.length >= kMaxValues) over_capacity(rec);
+    reading::room_for(rec.length + 1, rec, values);
     values[++rec.length] = v;
   };
 
@@ -82,7 +109,7 @@ void TRRW(console::Diagnostics& diag, console::LineSource& file, SeriesRecord& r
     ++data_lines;
     int n = 10;
     if (data_lines == 1) {
-      rec.id = d.id;
+      rec.id = index_id(line);
       rec.first_year = d.year;
       n = years_left(d.year);
     }

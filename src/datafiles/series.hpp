@@ -10,6 +10,9 @@
 namespace velmar::datafiles {
 
 inline constexpr int kMaxValues = 4096;
+// Values of a series in a run that takes files whole: more than any record
+// of the archive holds, and a bound on what a damaged header can ask for.
+inline constexpr int kWholeValues = 1'000'000;
 // Readers take at most this many characters of a line of a series file.
 inline constexpr int kLineWidth = 80;
 
@@ -22,7 +25,24 @@ inline bool read_series_line(console::LineSource& file, std::string& line,
   if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
   return true;
 }
-using ValueBuffer = console::Table<float, kMaxValues>;
+// One series' values, value i at i. It holds kMaxValues at first; a run that
+// takes files whole raises its limit, and the readers grow it as they read,
+// so that it never holds more than the longest series read.
+class ValueBuffer : public console::Table<float, kMaxValues> {
+ public:
+  using Table::Table;
+  int limit() const { return limit_; }
+  void set_limit(int most) { limit_ = most < kMaxValues ? kMaxValues : most; }
+  // Room for value n: false when n lies beyond the limit.
+  bool make_room(int n) {
+    if (n > limit_) return false;
+    grow(n);
+    return true;
+  }
+
+ private:
+  int limit_ = kMaxValues;
+};
 
 struct SeriesRecord {
   std::string id = std::string(8, ' ');  // blank-padded, 8 characters

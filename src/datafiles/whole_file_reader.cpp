@@ -60,7 +60,12 @@ void read_whole_file(console::Diagnostics&, console::LineSource& file, SeriesRec
   file.go_to(n->next < n->content.series.size() ? n->start : n->end);
   rec.id = console::fixed(s.name, kIdWidth);
   rec.first_year = s.first_year;
-  if (s.values.size() > static_cast<std::size_t>(kMaxValues)) reading::over_capacity(rec);
+  if (s.values.size() > static_cast<std::size_t>(values.limit())) {
+    SeriesRecord named;  // the series' whole name, as its parser gave it
+    named.id = s.name;
+    reading::over_capacity(named, values);
+  }
+  values.make_room(static_cast<int>(s.values.size()));
   for (float v : s.values) values[++rec.length] = v;
   rec.tree = s.tree;
   rec.core = s.core;

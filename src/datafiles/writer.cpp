@@ -28,7 +28,7 @@ double scaled(double value, int p) {
 bool WRTCMP(std::string_view id, std::int32_t length, const ValueBuffer& values, std::int32_t first_year,
             console::RecordSink& file) {
   if (length <= 0) return true;
-  if (length > kMaxValues) return false;
+  if (length > values.size()) return false;
   const int n = length;
 
   // Bound B (room for a minus sign: -10 x value) and the first largest magnitude.
@@ -52,8 +52,10 @@ bool WRTCMP(std::string_view id, std::int32_t length, const ValueBuffer& values,
   for (int p = 16; p >= -16 && !found; --p) {
     if (!(scaled(bound, p) < 999999.5)) continue;
     found = true;
+    const double t = scaled(1.0, std::abs(p));  // formed once for the series
     for (int i = 1; i <= n; ++i) {
-      const long long x = static_cast<long long>(std::round(scaled(values[i], p)));
+      const double v = values[i];
+      const long long x = static_cast<long long>(std::round(p >= 0 ? v * t : v / t));
       ints[static_cast<std::size_t>(i - 1)] = x;
       if (x > 999999 || x < -99999) {
         found = false;
@@ -63,18 +65,18 @@ bool WRTCMP(std::string_view id, std::int32_t length, const ValueBuffer& values,
   }
   if (!found) return false;
 
-  // Trailing zeros that every integer shares.
+  // Trailing zeros that every integer shares, up to six (a zero has any
+  // number): each integer is divided by ten only while the others allow.
+  int shared = 6;
+  for (long long x : ints)
+    for (int t = 0; t < shared; ++t, x /= 10)
+      if (x % 10 != 0) {
+        shared = t;
+        break;
+      }
   long long d = 1;
-  int w = 1;
-  for (int j = 1; j <= 6; ++j) {
-    d *= 10;
-    const bool shared = std::all_of(ints.begin(), ints.end(), [d](long long x) { return x % d == 0; });
-    if (!shared) {
-      d /= 10;
-      w = 7 - j;
-      break;
-    }
-  }
+  for (int j = 0; j < shared; ++j) d *= 10;
+  const int w = shared < 6 ? 6 - shared : 1;
   if (d >= 10)
     for (long long& x : ints) x /= d;
 
@@ -88,10 +90,7 @@ bool WRTCMP(std::string_view id, std::int32_t length, const ValueBuffer& values,
   const std::string name = console::trimmed(id.substr(0, std::min<std::size_t>(id.size(), 40)));
   console::write(file, "I8,'=N',I8,'=I ',A,T69,I3,A8,'~'", n, first_year, name, e, value_format);
 
-  std::vector<console::Item> list;
-  list.reserve(ints.size());
-  for (long long x : ints) list.emplace_back(x);
-  console::write_list(file, console::columns_of_integers(per_line, w), list);
+  file.put(console::integer_records(per_line, w, ints));
   return true;
 }
 
@@ -126,7 +125,7 @@ bool fits_the_fields(const std::vector<long long>& units, bool thousandths) {
 std::string write_measurement(std::string_view id, std::int32_t length, const ValueBuffer& values,
                               std::int32_t first_year, int decimals, console::RecordSink& file) {
   if (length <= 0) return {};
-  if (length > kMaxValues) return "it has more values than the program holds";
+  if (length > values.size()) return "it has more values than the program holds";
   const int n = length;
   for (int i = 1; i <= n; ++i)
     if (!std::isfinite(values[i])) return "its values are not numbers";
@@ -227,6 +226,8 @@ std::string write_in_layout(OutputLayout layout, console::Diagnostics& diag, con
   std::vector<SeriesCopy> all;
   std::size_t written = 0;
   ValueBuffer values;
+  // The run's own compact file: its series were held to the run's capacities.
+  values.set_limit(kWholeValues);
   for (;;) {
     SeriesRecord rec;
     DATR(diag, compact, rec, values);

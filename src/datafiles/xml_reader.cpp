@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -350,7 +351,8 @@ void read_xml(console::Diagnostics& diag, console::LineFile& file, SeriesRecord&
   rec.core = next->core;
   rec.first_year = next->first_year;
   rec.decimals = next->decimals;
-  if (next->values.size() > static_cast<std::size_t>(kMaxValues)) reading::over_capacity(rec);
+  const int n = static_cast<int>(std::min<std::size_t>(next->values.size(), std::numeric_limits<int>::max()));
+  reading::room_for(n, rec, values);
   for (const float v : next->values) values[++rec.length] = v;
   const auto after = next + 1;
   if (after == all.end())

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "files/free_name.hpp"
@@ -96,7 +99,7 @@ bool move_if_free(const std::string& from, const std::string& to) {
 
 // A plain file that no live run holds (its lock is free) and that has not
 // changed for a while; `empty` asks for a 0-byte one (a placeholder).
-bool left_by_a_killed_run(const std::string& path, bool empty) {
+bool left_by_a_killed_run(const std::string& path, bool empty, std::chrono::seconds age) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -105,7 +108,7 @@ bool left_by_a_killed_run(const std::string& path, bool empty) {
     const auto changed =
         std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-    left = std::chrono::system_clock::now() - changed >= kLeftoverAge && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    left = std::chrono::system_clock::now() - changed >= age && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   }
   ::close(fd);
   return left;
@@ -125,27 +128,97 @@ std::string temporary_prefix(const std::string& target) {
   return "." + name.substr(0, kRoom - 9) + "~" + hex + ".";
 }
 
+// The six characters mkostemp puts in place of XXXXXX.
+bool temporary_suffix(std::string_view s) {
+  if (s.size() != 6) return false;
+  for (const char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// The prefix (".NAME.") of the temporary `entry` is, or empty when `entry`
+// is no run's temporary.
+std::string prefix_of_temporary(std::string_view entry) {
+  if (entry.size() < 1 + 1 + 1 + 6 || entry[0] != '.' || entry[entry.size() - 7] != '.') return "";
+  if (!temporary_suffix(entry.substr(entry.size() - 6))) return "";
+  return std::string(entry.substr(0, entry.size() - 6));
+}
+
+// A batch that has swept its folder once tells its runs so: each run then
+// spares itself a listing of a folder that may hold many thousands of files.
+bool folder_swept(const std::string& folder) {
+  const char* swept = std::getenv(kSweptFolderVariable);
+  struct stat st {};
+  if (!swept || ::stat(folder.c_str(), &st) != 0) return false;
+  return swept == std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 // Removes the temporaries of `target` that killed runs left (".NAME." and
 // six characters), and, when there was one, the empty placeholder such a
 // run left under the name. True when the placeholder went.
 bool remove_leftovers(const std::string& target, bool placeholder_too) {
   const std::string folder = folder_of(target);
+  if (folder_swept(folder)) return false;
   const std::string prefix = temporary_prefix(target);
   FolderLock lock(folder);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
   bool temporary_left = false;
   while (const dirent* e = ::readdir(dir)) {
-    const std::string entry = e->d_name;
-    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string path = (std::filesystem::path(folder) / entry).string();
-    if (left_by_a_killed_run(path, false) && ::unlink(path.c_str()) == 0) temporary_left = true;
+    if (prefix_of_temporary(e->d_name) != prefix) continue;
+    const std::string path = (std::filesystem::path(folder) / e->d_name).string();
+    if (left_by_a_killed_run(path, false, kLeftoverAge) && ::unlink(path.c_str()) == 0) temporary_left = true;
   }
   ::closedir(dir);
-  return placeholder_too && temporary_left && left_by_a_killed_run(target, true) && ::unlink(target.c_str()) == 0;
+  return placeholder_too && temporary_left && left_by_a_killed_run(target, true, kLeftoverAge) &&
+         ::unlink(target.c_str()) == 0;
 }
 
 }  // namespace
+
+std::string swept_folder_mark(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+int sweep_leftovers(const std::string& folder, const std::string& only_of) {
+  // A run just killed left its files a moment ago: when the caller names
+  // it, as the owner of the folder that saw it die, no age is waited for.
+  const auto age = only_of.empty() ? kLeftoverAge : std::chrono::seconds(0);
+  const std::string only_prefix = only_of.empty() ? "" : temporary_prefix(only_of);
+  std::set<std::string> gone;  // prefixes whose temporary went
+  std::vector<std::string> entries;
+  int removed = 0;
+  {
+    FolderLock lock(folder);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string prefix = prefix_of_temporary(e->d_name);
+      if (prefix.empty()) {
+        if (only_of.empty() || only_of == e->d_name) entries.emplace_back(e->d_name);
+        continue;
+      }
+      if (!only_prefix.empty() && prefix != only_prefix) continue;
+      const std::string path = (std::filesystem::path(folder) / e->d_name).string();
+      if (left_by_a_killed_run(path, false, age) && ::unlink(path.c_str()) == 0) {
+        gone.insert(prefix);
+        ++removed;
+      }
+    }
+    ::closedir(dir);
+  }
+  if (gone.empty()) return removed;
+  // The placeholders beside them: a long name is known by its prefix only.
+  FolderLock lock(folder);
+  for (const std::string& name : entries) {
+    if (!gone.count(temporary_prefix(name))) continue;
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    if (left_by_a_killed_run(path, true, age) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 std::unique_ptr<NewFile> NewFile::create(const std::string& name, std::unique_ptr<LineFile>& file) {
   remove_leftovers(name, true);
@@ -244,7 +317,7 @@ void NewFile::discard() {
 std::string NewFile::place(LineFile& file) {
   if (done_) return name_;
   if (!file.sync()) throw not_written(name_, file.write_error());
-  std::string placed = temp_;  // with no free name the result stays under its temporary name
+  std::string placed;
   {
     FolderLock lock(folder_of(target_));
     const std::optional<State> now = entry_state(target_);
@@ -266,6 +339,13 @@ std::string NewFile::place(LineFile& file) {
         }
       }
     }
+  }
+  // A result under its hidden temporary name would be no result the user
+  // could find, and the next run would sweep it away as a leftover.
+  if (placed.empty()) {
+    discard();
+    throw Failure{" >> The new file " + name_ + " was not written: its name and the next " +
+                  std::to_string(kFreeNameTries - 1) + " free names were taken during the run"};
   }
   done_ = true;
   if (placeholder_fd_ >= 0) ::close(placeholder_fd_);

@@ -74,4 +74,16 @@ class NewFile {
   bool done_ = false;
 };
 
+// The environment variable by which a batch tells its runs that it has
+// swept their folder (its swept_folder_mark) of killed runs' leftovers.
+inline constexpr const char* kSweptFolderVariable = "VELMAR_SWEPT_FOLDER";
+std::string swept_folder_mark(const std::string& folder);
+
+// Removes, in one listing, what killed runs left in the folder: each
+// temporary (".NAME." and six letters or digits) whose lock is free and
+// that has not changed for a second, and the empty, unlocked placeholder
+// NAME beside it. With `only_of`, only the leftovers of that name, at any
+// age. Returns how many files went.
+int sweep_leftovers(const std::string& folder, const std::string& only_of = "");
+
 }  // namespace velmar::console

@@ -48,6 +48,8 @@ void hold_standard_descriptors() {
   }
 }
 
+}  // namespace
+
 // Every signal whose default ends the process and that comes from outside
 // it. SIGPIPE: the reader of the screen went away (`velmar | head`); like
 // a hangup, the run ends cleanly rather than leave its temporary behind.
@@ -60,8 +62,6 @@ std::vector<int> ending_signals() {
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) list.push_back(s);
   return list;
 }
-
-}  // namespace
 
 void install() {
   hold_standard_descriptors();

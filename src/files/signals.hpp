@@ -11,8 +11,13 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 namespace velmar::console::signals {
+
+// Every signal whose default ends the process and that comes from outside
+// it, SIGRTMIN to SIGRTMAX included: the ones a run (and batch) ends on.
+std::vector<int> ending_signals();
 
 // Installs the handlers (main only), before anything else is opened:
 // standard input, output and error closed at the start are first held on

@@ -1,5 +1,7 @@
 #include "format/layout.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -30,6 +32,21 @@ const Parsed& parsed(std::string_view layout) {
   return *it->second;
 }
 
+// format_int(v, width) into record at pos, without building a string.
+void put_integer(std::string& record, std::size_t pos, long long v, int width) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  const std::size_t len = static_cast<std::size_t>(end - digits), w = static_cast<std::size_t>(width);
+  if (record.size() < pos + w) record.resize(pos + w, ' ');
+  char* to = record.data() + pos;
+  if (len > w) {
+    std::fill(to, to + w, '*');
+  } else {
+    std::fill(to, to + (w - len), ' ');
+    std::copy(digits, end, to + (w - len));
+  }
+}
+
 std::string stars(int width) { return std::string(static_cast<std::size_t>(width), '*'); }
 
 std::string right(std::string s, int width) {
@@ -43,6 +60,7 @@ class Writer {
   explicit Writer(std::span<const Item> items) : items_(items) {}
 
   Records run(const Parsed& p) {
+    if (integer_columns(p)) return std::move(out_);
     layout_rules::Walk<Writer>(*this).run(p);
     out_.lines.push_back(std::move(record_));
     return std::move(out_);
@@ -69,7 +87,13 @@ class Writer {
   std::size_t taken() const { return next_; }
   void out_of_items(bool, bool) {}
   void reverting(bool) {}
-  void item(const Node& n) { put(convert(n, items_[next_++])); }
+  void item(const Node& n) {
+    const Item& it = items_[next_++];
+    // The common item, a plain integer, is written in place.
+    if (n.kind == Kind::Int && n.extra < 0 && n.width >= 0)
+      if (auto* v = std::get_if<long long>(&it)) return put_int(*v, n.width);
+    put(convert(n, it));
+  }
 
  private:
   std::span<const Item> items_;
@@ -77,6 +101,30 @@ class Writer {
   Records out_;
   std::string record_;
   std::size_t pos_ = 0;
+
+  // A list of plain integers in a layout of one group of one integer
+  // field, "(nIw)", as the walk writes it, at once: n to a record.
+  bool integer_columns(const Parsed& p) {
+    if (p.list.size() != 1 || p.list[0].kind != Kind::Group || p.list[0].children.size() != 1) return false;
+    const Node& f = p.list[0].children[0];
+    if (f.kind != Kind::Int || f.extra >= 0 || f.width < 0 || f.children.size() != 0) return false;
+    for (const Item& it : items_)
+      if (!std::holds_alternative<long long>(it)) return false;
+    const std::size_t per_record = static_cast<std::size_t>(p.list[0].repeat) * static_cast<std::size_t>(f.repeat);
+    if (per_record == 0) return false;
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      if (k > 0 && k % per_record == 0) end_record();
+      put_int(std::get<long long>(items_[k]), f.width);
+    }
+    next_ = items_.size();
+    out_.lines.push_back(std::move(record_));
+    return true;
+  }
+
+  void put_int(long long v, int width) {
+    put_integer(record_, pos_, v, width);
+    pos_ += static_cast<std::size_t>(width);
+  }
 
   void put(std::string_view s) {
     if (record_.size() < pos_ + s.size()) record_.resize(pos_ + s.size(), ' ');
@@ -92,6 +140,8 @@ class Writer {
           v = *p;
         else if (auto* d = std::get_if<double>(&item))
           v = static_cast<long long>(std::round(*d));
+        else if (auto* w = std::get_if<Wide>(&item))
+          return format_int(w->value, std::max(n.width, w->width), n.extra);
         else
           return stars(n.width);
         return format_int(v, n.width, n.extra);
@@ -102,6 +152,8 @@ class Writer {
           v = *d;
         else if (auto* p = std::get_if<long long>(&item))
           v = static_cast<double>(*p);
+        else if (auto* w = std::get_if<Wide>(&item))
+          v = static_cast<double>(w->value);
         else
           return stars(n.width);
         return format_fixed(v, n.width, n.extra);
@@ -112,6 +164,8 @@ class Writer {
           s = *t;
         else if (auto* p = std::get_if<long long>(&item))
           s = std::to_string(*p);
+        else if (auto* w = std::get_if<Wide>(&item))
+          s = std::to_string(w->value);
         else
           s = std::to_string(std::get<double>(item));
         if (n.width < 0) return s;
@@ -127,6 +181,32 @@ class Writer {
 
 BuiltLayout columns_of_integers(int per_record, int width) {
   return BuiltLayout("(" + std::to_string(per_record) + "I" + std::to_string(width) + ")");
+}
+
+Records integer_records(int per_record, int width, std::span<const long long> values) {
+  Records out;
+  const std::size_t n = static_cast<std::size_t>(std::max(per_record, 1)), w = static_cast<std::size_t>(width);
+  out.lines.reserve((values.size() + n - 1) / n + 1);
+  for (std::size_t k = 0; k < values.size() || k == 0; k += n) {
+    const std::size_t here = std::min(n, values.size() - k);
+    std::string record(here * w, ' ');
+    for (std::size_t i = 0; i < here; ++i) {
+      // The common value, not negative, digit by digit from the field's end.
+      long long v = values[k + i];
+      char* end = record.data() + (i + 1) * w;
+      std::size_t len = 0;
+      if (v >= 0) {
+        do {
+          if (len == w) break;
+          end[-1 - static_cast<std::ptrdiff_t>(len++)] = static_cast<char>('0' + v % 10);
+          v /= 10;
+        } while (v > 0);
+      }
+      if (v != 0 || values[k + i] < 0) put_integer(record, i * w, values[k + i], width);
+    }
+    out.lines.push_back(std::move(record));
+  }
+  return out;
 }
 
 Records on_screen(Records log_records) {

@@ -17,7 +17,15 @@
 
 namespace velmar::console {
 
-using Item = std::variant<long long, double, std::string>;
+// An integer whose I field is at least width columns wide: a figure of a run
+// beyond the specified capacities widens its field rather than fill it with
+// asterisks or join the figure before it.
+struct Wide {
+  long long value = 0;
+  int width = 0;
+};
+
+using Item = std::variant<long long, double, std::string, Wide>;
 
 struct Records {
   std::vector<std::string> lines;
@@ -30,6 +38,8 @@ template <class T>
 Item to_item(const T& value) {
   if constexpr (std::is_same_v<T, char>) {
     return std::string(1, value);
+  } else if constexpr (std::is_same_v<T, Wide>) {
+    return value;
   } else if constexpr (std::is_integral_v<T>) {
     return static_cast<long long>(value);
   } else if constexpr (std::is_floating_point_v<T>) {
@@ -65,6 +75,9 @@ class BuiltLayout {
 
 // "(nIw)": integers of width w, n to a record, as many records as needed.
 BuiltLayout columns_of_integers(int per_record, int width);
+// The records columns_of_integers(per_record, width) gives these values, built
+// at once (the new file's value lines).
+Records integer_records(int per_record, int width, std::span<const long long> values);
 
 // A layout literal checked when the program is compiled: a malformed one,
 // or one whose items do not fit the values given with it (text for I or

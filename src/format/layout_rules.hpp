@@ -242,7 +242,7 @@ template <class T>
 constexpr Given given_as() {
   if constexpr (std::is_same_v<T, char>)
     return Given::Text;
-  else if constexpr (std::is_arithmetic_v<T>)
+  else if constexpr (std::is_arithmetic_v<T> || requires(T t) { t.width; })
     return Given::Number;
   else
     return Given::Text;

@@ -8,7 +8,9 @@
 
 namespace velmar::selection {
 
-// values holds each year of the span at its position.
-void ANNTAB(console::RecordSink& log, std::string_view title, YearSpan span, const datafiles::ValueBuffer& values);
+// values holds each year of the span at its position, shown in fields of
+// width columns (wider only for depths beyond the capacities).
+void ANNTAB(console::RecordSink& log, std::string_view title, YearSpan span, const datafiles::ValueBuffer& values,
+            int width = 5);
 
 }  // namespace velmar::selection

@@ -410,12 +410,12 @@ SelectionSummary summarise(const std::string& data_name, const std::string& repo
   s.length_weight = p.length_weight;
   s.corr_weight = p.corr_weight;
   s.sens_weight = p.sens_weight;
-  const int years = std::clamp(span.years(), 0, kMaxYears);
+  const int years = std::clamp(span.years(), 0, std::min(collection.size(), selection.size()));
   for (int pos = 1; pos <= years; ++pos) {
     s.collection.push_back(collection[pos]);
     s.selection.push_back(selection[pos]);
   }
-  for (int i = 1; i <= std::min(ns, kMaxSeries); ++i) {
+  for (int i = 1; i <= std::min({ns, rows.size(), status.size()}); ++i) {
     const SeriesRow& r = rows[i];
     s.series.push_back({i, console::trimmed(r.id), r.first, r.last, r.length, r.score, status[i], r.corr, r.sens});
   }

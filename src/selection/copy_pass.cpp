@@ -12,6 +12,7 @@ namespace velmar::selection {
 void copy_pass(const CopyFiles& files, console::RecordSink& log, int ns, const SeriesTable& rows,
                const SelectionStatus& status, datafiles::ValueBuffer& values) {
   int written = 0;
+  const int seq = spaced(4, ns);
   files.data.rewind();
   // Rows the scan of this file made say where each series starts: only the
   // selected ones need reading. Rows of a report are checked one by one.
@@ -35,11 +36,11 @@ void copy_pass(const CopyFiles& files, console::RecordSink& log, int ns, const S
       console::write(files.screen,
                      "/, I4, ' >> Discrepancy: ', A, 2X, A, 4I5, /, "
                      "' Data file is not the same as the file used in MERIDAX.', /, ' No new file was created'",
-                     i, id, row_id, rec.first_year, row.first, rec.length, row.length);
+                     console::Wide{i, seq}, id, row_id, rec.first_year, row.first, rec.length, row.length);
       console::write(log,
                      "/, I4, ' >> Discrepancy: ', A, 2X, A, 4I5, /, "
                      "'Data file is not the same as the file used in MERIDAX; no ', 'new file was created'",
-                     i, id, row_id, rec.first_year, row.first, rec.length, row.length);
+                     console::Wide{i, seq}, id, row_id, rec.first_year, row.first, rec.length, row.length);
       throw console::Stop::normal_end(">> Discrepancy found");
     }
     const char* word = " omitted";
@@ -57,8 +58,8 @@ void copy_pass(const CopyFiles& files, console::RecordSink& log, int ns, const S
       console::write(files.screen, "'+', I5", written);
       word = "INCLUDED";
     }
-    console::write(log, "I4, 2X, A, 3I6, 2(4X, A)", i, row_id, rec.first_year, rec.last_year(), rec.length, status[i],
-                   std::string(word));
+    console::write(log, "I4, 2X, A, 3I6, 2(4X, A)", console::Wide{i, seq}, row_id, rec.first_year, rec.last_year(),
+                   rec.length, status[i], std::string(word));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "datafiles/dispatch.hpp"
 #include "datafiles/readers.hpp"
+#include "datafiles/reading.hpp"
 #include "files/free_name.hpp"
 #include "files/signals.hpp"
 #include "files/stop.hpp"
@@ -240,6 +241,8 @@ void run(Console& con, const RunOptions& options) {
   auto tables = std::make_unique<RunState>();
   RunState& t = *tables;
   t.orders.reset();
+  const Capacities& cap = options.capacities;
+  t.values.set_limit(cap.years);
 
   write(log,
         "'PROGRAM VELMAR: Selection of series for length and sample depth', /, /, "
@@ -263,16 +266,23 @@ void run(Console& con, const RunOptions& options) {
     datafiles::SERPAS(con, kDataUnit, rec, values, tally);
   };
   if (report) {
-    ReportResult r = RDPT7(con, log, kReportUnit, report_name, t.rows);
+    ReportResult r = RDPT7(con, log, kReportUnit, report_name, t.rows, cap.series);
     tot.series = r.series;
     tot.rings = r.rings;
     tot.first = r.first;
     tot.last = r.last;
     tot.span = tot.last - tot.first + 1;
+    t.orders.reset(tot.series);
     rank_report_columns(tot.series, t.rows, t.orders);
   } else {
     // Its warnings go to the log too.
-    ScanResult s = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log);
+    ScanResult s;
+    try {
+      s = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log, cap.series);
+    } catch (datafiles::reading::OverCapacity& stop) {
+      if (cap.specified()) stop.message += datafiles::reading::kTakeItWhole;
+      throw;
+    }
     tot.first = s.first;
     tot.last = s.last;
     tot.span = s.span;
@@ -281,6 +291,7 @@ void run(Console& con, const RunOptions& options) {
     facts.mended = s.mended;
     facts.more_than_capacity = s.more_than_capacity;
     facts.stopped_at_line = s.stopped_at_line;
+    t.orders.reset(tot.series);
   }
   // Nothing to select from (the wrong layout chosen, every value a marker,
   // no file given): a failure, not a run that seems to succeed.
@@ -288,9 +299,11 @@ void run(Console& con, const RunOptions& options) {
     const std::string from = console::trimmed(report ? report_name : data_name);
     throw console::Failure{" >> No series could be read from " + (from.empty() ? std::string("the data file") : from)};
   }
-  if (tot.span > kMaxYears)
+  if (tot.span > cap.years)
     throw console::Stop{" >> The time span of " + std::to_string(tot.span) + " years is more than the " +
-                        std::to_string(kMaxYears) + " years the program can hold"};
+                        std::to_string(cap.years) + " years the program can hold" +
+                        (cap.specified() ? datafiles::reading::kTakeItWhole : "")};
+  t.years.grow(tot.span);
 
   RunStatistics figures;
   Collection series_values;
@@ -324,7 +337,8 @@ void run(Console& con, const RunOptions& options) {
 
   const console::Records span_line =
       console::records("'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'", tot.first, tot.last,
-                       tot.span, tot.series, tot.rings);
+                       console::Wide{tot.span, spaced(6, tot.span)}, console::Wide{tot.series, spaced(4, tot.series)},
+                       console::Wide{tot.rings, fitted(7, tot.rings)});
   con.screen.put(console::on_screen(span_line));
 
   Parameters& p = t.params;
@@ -453,7 +467,7 @@ void run(Console& con, const RunOptions& options) {
   LineFile& new_file = con.file(compact_unit);
   auto read_new = [&diag, &new_file](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
                                      datafiles::MendedTally*) { datafiles::DATR(diag, new_file, rec, values); };
-  ScanResult fresh = SPNSCN(con.screen, new_file, read_new, t.rows, t.values, nullptr);
+  ScanResult fresh = SPNSCN(con.screen, new_file, read_new, t.rows, t.values, nullptr, cap.series);
   tot.first = fresh.first;
   tot.last = fresh.last;
   tot.span = fresh.span;
@@ -463,23 +477,27 @@ void run(Console& con, const RunOptions& options) {
   const float pct_series = static_cast<float>(tot.selected) * 100.0f / static_cast<float>(tot.series);
   const float pct_rings = static_cast<float>(tot.selected_rings) * 100.0f / static_cast<float>(tot.rings);
   const float pct_minimum = static_cast<float>(tot.minimum_rings) * 100.0f / static_cast<float>(tot.rings);
+  const console::Wide span{tot.span, spaced(6, tot.span)};
+  const console::Wide selected{tot.selected, spaced(4, tot.selected)};
+  const console::Wide selected_rings{tot.selected_rings, fitted(7, tot.selected_rings)};
+  const console::Wide minimum_rings{tot.minimum_rings, fitted(8, tot.minimum_rings)};
 
   write(con.screen,
         "' Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
         "' Percent of series retained', F7.2, /, ' Percent of rings  retained', F7.2, /, "
         "' Theoretical minimum pct', F10.2, I8, ' rings'",
-        tot.first, tot.last, tot.span, tot.selected, tot.selected_rings, pct_series, pct_rings, pct_minimum,
-        tot.minimum_rings);
+        tot.first, tot.last, span, selected, selected_rings, pct_series, pct_rings, pct_minimum, minimum_rings);
   write(log,
         "/, 'New file of selected series: ', A, /, "
         "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
         "'Percent of series retained', F7.2, /, 'Percent of rings  retained', F7.2, /, "
         "'Theoretical minimum pct', F10.2, I8, ' rings'",
-        console::shown_name(new_name), tot.first, tot.last, tot.span, tot.selected, tot.selected_rings, pct_series,
-        pct_rings, pct_minimum, tot.minimum_rings);
+        console::shown_name(new_name), tot.first, tot.last, span, selected, selected_rings, pct_series, pct_rings,
+        pct_minimum, minimum_rings);
   tree_results(companions);
 
   console::Table<std::int32_t, kMaxSeries> lengths;
+  lengths.grow(tot.selected);
   for (int i = 1; i <= tot.selected; ++i) lengths[i] = t.rows[i].length;
   SORTI(tot.selected, lengths, 'D');
   std::vector<console::Item> list;

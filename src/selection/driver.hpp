@@ -83,6 +83,9 @@ struct RunOptions {
   std::function<void(console::Console&, RunFacts&)> finished;
   // Figures computed from the series.
   StatisticsOptions statistics;
+  // The dialogue's specified capacities, or Capacities::whole() for a run
+  // that takes its file whole.
+  Capacities capacities;
   // The new file's layout.
   datafiles::OutputLayout output_layout = datafiles::OutputLayout::Compact;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "selection/sorting.hpp"
@@ -21,25 +22,39 @@ constexpr int kShown = 160;
 // A column sorted together with its order table, rebuilt from the order:
 // the sort moves both alike from series order, so entry k is the value of
 // the row the order names at rank k.
+// A column with room for n series.
+template <class Column>
+Column column(int n) {
+  Column col;
+  col.grow(n);
+  return col;
+}
+
 RealColumn ranked(int n, const SeriesTable& rows, const OrderTable& order, float SeriesRow::*field) {
-  RealColumn col;
+  RealColumn col = column<RealColumn>(n);
   for (int k = 1; k <= n; ++k) col[k] = rows[order[k]].*field;
   return col;
 }
 
 RealColumn series_order(int n, const SeriesTable& rows, float SeriesRow::*field) {
-  RealColumn col;
+  RealColumn col = column<RealColumn>(n);
   for (int k = 1; k <= n; ++k) col[k] = rows[k].*field;
   return col;
 }
 
+// Sequence numbers, in a field of seq_width columns at least, each with its
+// value; whole values in a field of value_width at least.
 template <class Column>
-std::vector<console::Item> pairs(int n, const OrderTable& order, const Column& values) {
+std::vector<console::Item> pairs(int n, const OrderTable& order, const Column& values, int seq_width,
+                                 int value_width = 0) {
   std::vector<console::Item> list;
   list.reserve(2 * static_cast<std::size_t>(n));
   for (int k = 1; k <= n; ++k) {
-    list.push_back(console::to_item(order[k]));
-    list.push_back(console::to_item(values[k]));
+    list.push_back(console::Wide{order[k], seq_width});
+    if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(values[k])>>)
+      list.push_back(console::Wide{values[k], value_width});
+    else
+      list.push_back(console::to_item(values[k]));
   }
   return list;
 }
@@ -75,23 +90,23 @@ void rank_report_columns(int n, SeriesTable& rows, OrderTables& orders) {
 
 void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable& rows, OrderTables& orders, bool report,
             Parameters& p, const Parameters* given) {
-  IntColumn length_list;
+  IntColumn length_list = column<IntColumn>(n);
   for (int k = 1; k <= n; ++k) length_list[k] = rows[k].length;
   SORTII(n, length_list, orders.length, 'D');
+  const std::int32_t longest = n >= 1 ? length_list[1] : 0;
   console::write_list(log, "/, 'Sequence number and LENGTH, ranked', /, (8(I4, I5))",
-                      pairs(n, orders.length, length_list));
+                      pairs(n, orders.length, length_list, spaced(4, n), spaced(5, longest)));
 
   RealColumn corr = ranked(n, rows, orders.corr, &SeriesRow::corr);
   RealColumn sens = ranked(n, rows, orders.sens, &SeriesRow::sens);
   if (report) {
     console::write_list(log, "/, 'Sequence number and CORRELATION, ranked', /, (8(I4, F5.3))",
-                        pairs(n, orders.corr, corr));
+                        pairs(n, orders.corr, corr, spaced(4, n)));
     console::write_list(log, "/, 'Sequence number and SENSITIVITY, ranked', /, (8(I4, F5.3))",
-                        pairs(n, orders.sens, sens));
+                        pairs(n, orders.sens, sens, spaced(4, n)));
   }
 
   // With no series there is no longest or shortest length to look at.
-  const std::int32_t longest = n >= 1 ? length_list[1] : 0;
   const int shown = std::min(n, kShown);
   std::int32_t include = 0;
   if (given) {
@@ -105,7 +120,8 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
   p.include_given = include > 0;
   if (include <= 0) include = longest + 1;
   if (longest >= include)
-    console::write(log, "/, 'Series of length', I5, ' or more are included'", include);
+    console::write(log, "/, 'Series of length', I5, ' or more are included'",
+                   console::Wide{include, spaced(5, include)});
   else
     console::write(log, "/, '(No long series are automatically included)'");
 
@@ -128,7 +144,7 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
 
   // Raw scores: weighted rank positions, in series order.
   const double scale = weight_scale(p, report);
-  RealColumn score;
+  RealColumn score = column<RealColumn>(n);
   if (p.length_weight != 0.0f)
     for (int k = 1; k <= n; ++k) score[orders.length[k]] = static_cast<float>(double(k) * (p.length_weight * scale));
   if (report) {
@@ -158,7 +174,7 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
 
   SORTRI(n, score, orders.score, 'A');
   console::write_list(log, "/, 'Sequence number and SCORE, ranked (low score is better)', /, (6(I5, F7.0))",
-                      pairs(n, orders.score, score));
+                      pairs(n, orders.score, score, spaced(5, n)));
 
   // Back to series order.
   SORTIR(n, orders.corr, corr, 'A');

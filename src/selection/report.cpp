@@ -52,7 +52,7 @@ std::optional<SeriesRow> series_fields(const std::string& line) {
 }  // namespace
 
 ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, const std::string& name,
-                   SeriesTable& rows) {
+                   SeriesTable& rows, int most) {
   console::write(con.screen, "' Reading MERIDAX output file '");
   console::write(log, "'MERIDAX output file:', 9X, A", console::shown_name(console::fit(name, 20)));
   ReportResult r;
@@ -77,7 +77,8 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
     line = console::fixed(line, 132);
     auto seq = console::read_int(cols(line, 1, 4));
     if (!seq || *seq <= 0) continue;
-    const bool beyond = *seq > kMaxSeries || r.series == kMaxSeries;
+    const bool beyond = *seq > most || r.series == most;
+    if (!beyond) rows.grow(*seq);
     auto fields = series_fields(line);
     // A row out of step is named before it is read; one that cannot be read
     // is capped as well, or a report of unreadable rows floods the screen.
@@ -87,14 +88,17 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
     // The total line ends the table whatever its number (a full table of
     // 600 numbers it 601); it has a row to keep its fields only within 600.
     if (line.find("Total or mean:") != std::string::npos) {
-      if (*seq <= kMaxSeries) rows[*seq] = *fields;
+      if (*seq <= std::max(most, kMaxSeries)) {
+        rows.grow(*seq);
+        rows[*seq] = *fields;
+      }
       break;
     }
     // The series table has 600 rows: a series beyond them is skipped, said aloud.
     if (beyond) {
       if (beyond_rows.name_next())
         console::write(con.screen, "' >> MERIDAX series', I5, ' is beyond the', I4, ' series of the program; skipped'",
-                       *seq, kMaxSeries);
+                       *seq, most);
       continue;
     }
     rows[*seq] = *fields;
@@ -109,7 +113,9 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
   if (beyond_rows.any_more())
     console::write(con.screen,
                    "' >> ', A, ' more MERIDAX series beyond the', I4, ' series of the program were skipped'",
-                   beyond_rows.more(), kMaxSeries);
+                   beyond_rows.more(), most);
+  if (beyond_rows.seen > 0 && most == kMaxSeries)
+    console::write(con.screen, "' >> velmar select takes the file whole'");
   if (unreadable_rows.any_more())
     console::write(con.screen, "' >> ', A, ' more MERIDAX rows that could not be read were skipped'",
                    unreadable_rows.more());

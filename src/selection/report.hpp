@@ -17,7 +17,8 @@ struct ReportResult {
   std::int32_t lines_read = 0;
 };
 
+// Takes at most most series, the rows growing with them.
 ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, const std::string& name,
-                   SeriesTable& rows);
+                   SeriesTable& rows, int most = kMaxSeries);
 
 }  // namespace velmar::selection

@@ -12,6 +12,8 @@ Collection read_collection(console::Console& con, int unit, int ns, std::vector<
   Collection c;
   console::rewind_unit(con, unit);
   datafiles::ValueBuffer values;
+  // The scan has held the series to the run's capacities already.
+  values.set_limit(datafiles::kWholeValues);
   for (int i = 1; i <= ns; ++i) {
     datafiles::SeriesRecord rec;
     datafiles::SERPAS(con, unit, rec, values);

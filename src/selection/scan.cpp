@@ -38,14 +38,15 @@ void report_mended(console::RecordSink& screen, console::RecordSink& log, const 
 }  // namespace
 
 ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const SeriesReader& read, SeriesTable& rows,
-                  datafiles::ValueBuffer& values, console::RecordSink* warnings) {
+                  datafiles::ValueBuffer& values, console::RecordSink* warnings, int most) {
   ScanResult r;
   console::write(screen, "' Finding time spans', /");
   file.rewind();
 
   datafiles::MendedTally tally;
   bool ended_by_read = false;
-  for (int i = 1; i <= kMaxSeries; ++i) {
+  for (int i = 1; i <= most; ++i) {
+    rows.grow(i);
     datafiles::SeriesRecord rec;
     const datafiles::SeriesPlace place = datafiles::place_of(file);
     read(rec, values, warnings ? &tally : nullptr);
@@ -76,8 +77,8 @@ ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const 
       // reading it could stop the run over data that would not be used anyway.
       if (file.more_text_follows()) {
         r.more_than_capacity = true;
-        tell(screen, *warnings,
-             console::records("'>> Only the first', I4, ' series of the data file are used'", kMaxSeries));
+        tell(screen, *warnings, console::records("'>> Only the first', I4, ' series of the data file are used'", most));
+        if (most == kMaxSeries) tell(screen, *warnings, console::records("'>> velmar select takes the file whole'"));
       }
     } else if (file.line_number() > 0 && file.more_text_follows()) {
       // Line 0: the read took no line (a layout no reader serves was asked again).

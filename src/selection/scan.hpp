@@ -19,7 +19,7 @@ struct ScanResult {
   std::int32_t rings = 0;
   // What the data file's scan warned of (the new file's scan warns nothing).
   datafiles::MendedTally mended;
-  bool more_than_capacity = false;  // series after the 600th were not read
+  bool more_than_capacity = false;  // series after the most were not read
   long stopped_at_line = 0;         // reading stopped there with text after it; 0: it did not
 };
 
@@ -27,10 +27,11 @@ struct ScanResult {
 // mended to the tally when one is given.
 using SeriesReader = std::function<void(datafiles::SeriesRecord&, datafiles::ValueBuffer&, datafiles::MendedTally*)>;
 
-// Rewinds the file and reads it with read. When warnings is given (the data
-// file's scan), what reading mended and series left unread are reported on
-// the screen and in it; the new file's scan gives none.
+// Rewinds the file and reads it with read, at most most series, the rows
+// growing with them. When warnings is given (the data file's scan), what
+// reading mended and series left unread are reported on the screen and in
+// it; the new file's scan gives none.
 ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const SeriesReader& read, SeriesTable& rows,
-                  datafiles::ValueBuffer& values, console::RecordSink* warnings);
+                  datafiles::ValueBuffer& values, console::RecordSink* warnings, int most = kMaxSeries);
 
 }  // namespace velmar::selection

@@ -55,6 +55,7 @@ class DepthCounter {
   }
   // Whether the row would raise the depth of the year at p.
   bool raises(int row, int p) const { return !tree_of_ || cover_[tree(row)][static_cast<std::size_t>(p)] == 0; }
+  bool in_series() const { return tree_of_ == nullptr; }
 
  private:
   std::size_t tree(int row) const { return static_cast<std::size_t>((*tree_of_)[static_cast<std::size_t>(row - 1)]); }
@@ -64,7 +65,23 @@ class DepthCounter {
 };
 
 void count_rows(DepthCounter& counter, int ns, DepthColumn& depth, const SelectionStatus& status,
-                const SeriesTable& rows) {
+                const SeriesTable& rows, YearSpan span) {
+  if (counter.in_series()) {
+    // Each row counts from where it starts and stops after its end: the
+    // running sum of those is the depth, whatever the rows' lengths.
+    const int n = span.years();
+    std::vector<int> change(static_cast<std::size_t>(std::max(n, 0)) + 2, 0);
+    for (int i = 1; i <= ns; ++i) {
+      int from = 0, to = 0;
+      if (status[i] != 'X' && positions(rows[i], span, from, to)) {
+        ++change[static_cast<std::size_t>(from)];
+        --change[static_cast<std::size_t>(to) + 1];
+      }
+    }
+    int running = 0;
+    for (int p = 1; p <= n; ++p) depth[p] = running += change[static_cast<std::size_t>(p)];
+    return;
+  }
   counter.clear(depth);
   for (int i = 1; i <= ns; ++i)
     if (status[i] != 'X') counter.add(depth, i, rows[i]);
@@ -153,6 +170,7 @@ bool under_target(const YearTable& years, int p, int target) {
 
 // The depth column as values, for the year table of the log.
 void depth_values(YearSpan span, const DepthColumn& depth, datafiles::ValueBuffer& values) {
+  values.make_room(span.years());
   for (int p = 1; p <= span.years(); ++p) values[p] = static_cast<float>(depth[p]);
 }
 
@@ -170,7 +188,7 @@ std::string nothing_selected(int ns, const Parameters& params, const SeriesTable
 void DEPCNT(YearSpan span, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows, char mode,
             const std::vector<int>* tree_of) {
   DepthCounter counter(span, tree_of);
-  count_rows(counter, ns, depth, status, rows);
+  count_rows(counter, ns, depth, status, rows, span);
   if (mode == 'A')
     for (int i = 1; i <= ns; ++i) status[i] = 'X';
 }
@@ -187,7 +205,7 @@ SelectionCounts select_series(YearSpan span, int ns, const Parameters& params, Y
   SelectionCounts c;
   DepthCounter counter(span, tree_of);
   first_stages(span, ns, params, years, rows, status, c, counter, tree_of != nullptr);
-  count_rows(counter, ns, years.depth, status, rows);
+  count_rows(counter, ns, years.depth, status, rows, span);
   int from = span.first;
   for (;;) {
     if (c.iterations > ns) break;
@@ -212,25 +230,29 @@ SelectionOutcome SELDEP(const CopyFiles& files, console::RecordSink& log, YearSp
                         const std::vector<int>* tree_of) {
   SelectionOutcome outcome;
   SelectionStatus status('_');
+  status.grow(ns);
   DEPCNT(span, ns, years.depth, status, rows, 'A', tree_of);
   outcome.collection = years.depth;
 
   depth_values(span, years.depth, values);
-  ANNTAB(log, "ORIGINAL Sample Depth", span, values);
+  // A depth is at most the number of series.
+  const int depth_width = spaced(5, ns);
+  ANNTAB(log, "ORIGINAL Sample Depth", span, values, depth_width);
   SPANRP(log, span, params.target, years.depth);
 
   const SelectionCounts c = select_series(span, ns, params, years, rows, status, tree_of);
   outcome.status = status;
 
   depth_values(span, years.depth, values);
-  ANNTAB(log, "SELECTION Sample Depth", span, values);
+  ANNTAB(log, "SELECTION Sample Depth", span, values, depth_width);
   console::write(log,
                  "/, I4, ' iterations', /, /, I6, ' series selected for length', /, I6, "
                  "' series selected for sample depth', /, I6, ' total series selected', /, /, "
                  "'Selection status of each series  Key:  L  Selected for length', /, "
                  "39X, 'N  Selected for sample depth', /, 39X, 'X  Omitted', /, "
                  "' Seq  Ident    Start / End Years  Status'",
-                 c.iterations, c.by_length, c.by_depth, c.by_length + c.by_depth);
+                 console::Wide{c.iterations, spaced(4, c.iterations)}, c.by_length, c.by_depth,
+                 c.by_length + c.by_depth);
 
   // An empty new file is no selection: the run fails and says why.
   if (c.by_length + c.by_depth == 0) throw console::Failure{nothing_selected(ns, params, rows)};

@@ -2,6 +2,7 @@
 // value buffer, all owned by the driver for the whole run.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,25 @@ namespace velmar::selection {
 
 inline constexpr int kMaxSeries = 600;
 inline constexpr int kMaxYears = 4096;
+
+// How many series and years a run holds. The dialogue keeps the specified
+// capacities and stops beyond them; a run that takes a file whole holds any
+// number of series and a span of up to datafiles::kWholeValues years, its
+// tables grown to what the file needs.
+struct Capacities {
+  int series = kMaxSeries;
+  int years = kMaxYears;
+  static Capacities whole() { return {std::numeric_limits<int>::max() - 1, datafiles::kWholeValues}; }
+  bool specified() const { return series == kMaxSeries && years == kMaxYears; }
+};
+
+// The columns of the log's field for figures up to largest: its own width
+// while they leave a blank before them, else one more than their digits.
+// Within the specified capacities every such field keeps its width.
+int spaced(int width, long long largest);
+// The same for a field whose figures may fill it within the capacities
+// (rings): it widens only for a figure with more digits than it has columns.
+int fitted(int width, long long largest);
 
 struct SeriesRow {
   std::string id = std::string(8, ' ');
@@ -45,12 +65,18 @@ using SelectionStatus = console::Table<char, kMaxSeries>;     // 'L', 'N', 'X', 
 struct YearTable {
   DepthColumn depth;
   StatusColumn status;
+  void grow(int years) {
+    depth.grow(years);
+    status.grow(years);
+  }
 };
 
 struct OrderTables {
   OrderTable length, corr, sens, score;
-  void reset() {
-    for (int k = 1; k <= kMaxSeries; ++k) length[k] = corr[k] = sens[k] = score[k] = k;
+  // Every entry its own position, with room for n series.
+  void reset(int n = kMaxSeries) {
+    for (OrderTable* t : {&length, &corr, &sens, &score}) t->grow(n);
+    for (int k = 1; k <= length.size(); ++k) length[k] = corr[k] = sens[k] = score[k] = k;
   }
 };
 

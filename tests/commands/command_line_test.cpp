@@ -87,6 +87,15 @@ TEST(CommandLine, BatchHandsItsSelectionOptionsOn) {
   EXPECT_EQ(cl.settings.as_given, (std::vector<std::string>{"--target", "9", "--overwrite"}));
 }
 
+TEST(CommandLine, BatchTakesAPartOfItsListOrMergesParts) {
+  const CommandLine part = parse({"batch", "-", "--out-dir", "d", "--shard", "2/5"});
+  EXPECT_EQ(part.shard, 2);
+  EXPECT_EQ(part.shards, 5);
+  const CommandLine merge = parse({"batch", "--merge=d", "--overwrite"});
+  EXPECT_EQ(merge.merge_dir, "d");
+  EXPECT_TRUE(merge.settings.overwrite);
+}
+
 TEST(CommandLine, UsageErrorsNameTheOption) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--bogus"}, "--bogus"},
@@ -95,6 +104,14 @@ TEST(CommandLine, UsageErrorsNameTheOption) {
       {{"select", "a", "-o", "b", "--layout"}, "--layout"},
       {{"batch", "a", "--out-dir", "d", "--jobs", "x"}, "--jobs"},
       {{"batch", "a", "--out-dir", "d", "--log", "x"}, "--log"},
+      {{"batch", "a", "--out-dir", "d", "--shard", "0/3"}, "--shard"},
+      {{"batch", "a", "--out-dir", "d", "--shard", "4/3"}, "--shard"},
+      {{"batch", "a", "--out-dir", "d", "--shard", "3"}, "--shard"},
+      {{"batch", "a", "--out-dir", "d", "--shard", "1/x"}, "--shard"},
+      {{"batch", "a", "--out-dir", "d", "--shard", "1/3/4"}, "--shard"},
+      {{"batch", "--merge", "d", "a"}, "--merge"},
+      {{"batch", "--merge", "d", "--out-dir", "e"}, "--merge"},
+      {{"select", "a", "-o", "b", "--shard", "1/2"}, "--shard"},
       {{"select", "a", "-o", "b", "--ids", "3,2"}, "--ids"},
       {{"select", "a", "-o", "b", "--ids", "3,0,1"}, "--ids"},
       {{"select", "a", "-o", "b", "--ids", "4,3,2"}, "--ids"},

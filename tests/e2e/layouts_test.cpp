@@ -55,15 +55,16 @@ INSTANTIATE_TEST_SUITE_P(Archive, TemplateTwinRuns,
                                            "mong007e", "morc014", "nepa001", "newz052", "russ040i", "turk033",
                                            "ut567"));
 
-// A table of more series than the program holds says so as a measurement
-// file does; its lines longer than a record limit what is read, and say so.
-TEST(TemplateCapacity, TheFirst600SeriesAndWhatIsNotRead) {
+// select takes every series of a table past 600, as of a measurement file;
+// its lines longer than a record limit what is read, and say so.
+TEST(TemplateCapacity, EverySeriesReadAndWhatIsNotRead) {
   Folder f;
   f.copy_in(test_data("itrdb/noaa/fran10-rwl-noaa.txt"), "t.txt");
   const Ran t = run_args(f, "select t.txt -o t.cmp");
   ASSERT_EQ(t.status, 0) << t.err;
   const std::string log = read_file(f.path() / "t.LOG");
-  EXPECT_NE(log.find("\r\n>> Only the first 600 series of the data file are used\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(">> Only the first"), std::string::npos) << log;
+  EXPECT_NE(log.find(" years, 876 series,"), std::string::npos) << log.substr(0, 1500);
   EXPECT_NE(log.find(">> Lines longer than 8192 characters: only the first 876 series of the table are read\r\n"),
             std::string::npos);
 }

@@ -91,8 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"EndOfInput", through_files("ca533.rwl", "sel.cmp") + "\n", 1, log_line("end of input"),
                               " >> End of input at the keyboard\r\n"},
                       EndCase{"StopMessage", through_files("len4097.rwl", "sel.cmp"), 0,
-                              log_line("Series C0001 has more than 4096 values, the capacity of the program"),
-                              " >> Series C0001 has more than 4096 values, the capacity of the program\r\n"},
+                              log_line("Series C0001 has more than 4096 values, the capacity of the program; "
+                                       "velmar select takes the file whole"),
+                              " >> Series C0001 has more than 4096 values, the capacity of the program; velmar "
+                              "select takes the file whole\r\n"},
                       // Before the log: nothing is added to a log never opened.
                       EndCase{"SlashBeforeTheLog", "\n/\n", 0, "", " \r\n"}),
     [](const ::testing::TestParamInfo<EndCase>& p) { return std::string(p.param.name); });

@@ -207,9 +207,18 @@ TEST_P(ArchiveBySelect, EverySetOfAnswersGivesTheDialoguesFiles) {
     a.data = GetParam();
     const Outcome d = dialogue.run(a.replies());
     const Split s = run_split(select, "select " + GetParam() + " -o sel.cmp " + set.options);
-    expect_same_files(dialogue, select, GetParam() + " " + set.options);
     const bool record = fs::exists(dialogue.path() / "sel.LOG.json");
     EXPECT_EQ(s.status, record ? 0 : 1) << GetParam() << " " << set.options << "\n" << s.err << d.screen;
+    // A file beyond the dialogue's 600 series is taken whole by select.
+    const std::string log = read_file(select.path() / "sel.LOG");
+    if (d.file("sel.LOG").find(">> Only the first 600 series") != std::string::npos) {
+      EXPECT_EQ(log.find(">> Only the first"), std::string::npos) << GetParam();
+      const std::size_t at = log.find(" series,", log.find("\nTime span"));
+      ASSERT_NE(at, std::string::npos) << log.substr(0, 800);
+      EXPECT_GT(std::stoi(log.substr(at - 5, 5)), 600) << log.substr(at - 40, 60);
+      continue;
+    }
+    expect_same_files(dialogue, select, GetParam() + " " + set.options);
   }
 }
 

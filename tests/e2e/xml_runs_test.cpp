@@ -133,9 +133,9 @@ TEST(XmlTrees, TheFilesTreesComeFirst) {
       << by_file.file("sel.LOG.series.csv");
 }
 
-// The series after the 600th are said to be left unread, as in the other
-// layouts; the closing tags after the last series are no text left unread.
-TEST(XmlCapacity, SeriesAfterThe600thAreToldOfOnce) {
+// select takes an XML file past 600 series whole, as any other layout; the
+// closing tags after the last series are no text left unread.
+TEST(XmlCapacity, SeriesAfterThe600thAreTakenBySelect) {
   if (!datafiles::xml_layout_built_in()) GTEST_SKIP() << "built without the XML layout";
   for (const int n : {600, 601}) {
     std::string xml = "<?xml version=\"1.0\"?>\n<tridas>\n";
@@ -150,7 +150,8 @@ TEST(XmlCapacity, SeriesAfterThe600thAreToldOfOnce) {
     const Split s = run_split(f, "select many.xml -o s.cmp --quiet");
     EXPECT_EQ(s.status, 0) << s.err;
     const std::string log = read_file(f.path() / "s.LOG");
-    EXPECT_EQ(log.find(">> Only the first 600 series of the data file are used") != std::string::npos, n == 601) << n;
+    EXPECT_EQ(log.find(">> Only the first"), std::string::npos) << n;
+    EXPECT_NE(log.find(" years, " + std::to_string(n) + " series,"), std::string::npos) << log.substr(0, 1000);
     EXPECT_EQ(log.find("Reading stopped"), std::string::npos) << n;
   }
 }

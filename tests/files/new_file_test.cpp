@@ -2,6 +2,7 @@
 // at the end, and nothing left behind otherwise.
 #include "files/new_file.hpp"
 #include "files/free_name.hpp"
+#include "files/stop.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -224,6 +225,124 @@ TEST_F(NewFileTest, OnlyLeftoversOfKilledRunsAreRemoved) {
   dead->discard();
   ::close(held);
   EXPECT_EQ(names(), (std::set<std::string>{".live.cmp.abcdef", "live.cmp", "mine.cmp"}));
+}
+
+// Every free name taken during the run: the run fails with its reason, and
+// its result is not left behind under a hidden name that a later run would
+// sweep away as a leftover.
+TEST_F(NewFileTest, NoFreeNameLeftFailsTheRunAndLeavesNothingHidden) {
+  std::unique_ptr<LineFile> file;
+  auto nf = NewFile::create("sel.cmp", file);
+  ASSERT_TRUE(nf);
+  write(*file, "A", "series");
+  std::set<std::string> taken;
+  std::string name = "sel.cmp";
+  for (int k = 0; k < kFreeNameTries; ++k, name = next_free_name_candidate(name)) {
+    put_file(work_ / ("other" + std::to_string(k)), "another run's\r\n");
+    std::filesystem::rename(work_ / ("other" + std::to_string(k)), work_ / name);
+    taken.insert(name);
+  }
+  try {
+    nf->place(*file);
+    ADD_FAILURE() << "placed although every name was taken";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.message,
+              " >> The new file sel.cmp was not written: its name and the next 25 free names were taken "
+              "during the run");
+  }
+  EXPECT_EQ(names(), taken);
+}
+
+// The sweep knows a killed run's temporary by its exact name (".NAME." and
+// the six letters or digits of mkostemp), its free lock and its age, and
+// the placeholder only beside such a temporary; anything else stays.
+TEST_F(NewFileTest, SweepTakesOnlyTheExactPatternOfAKilledRun) {
+  struct Case {
+    const char* entry;
+    bool old, locked, swept;
+  };
+  const Case cases[] = {
+      {".sel.cmp.a1B2c3", true, false, true},     // a killed run's
+      {".sel.cmp.bak", true, false, false},       // a backup of the user's
+      {".sel.cmp.a1B2c3d", true, false, false},   // seven characters
+      {".sel.cmp.a1-2c3", true, false, false},    // not mkostemp's letters
+      {".sel.cmp.a1B2c4", true, true, false},     // a live run's
+      {".sel.cmp.a1B2c5", false, false, false},   // just made, not yet locked
+      {".other.cmp.a1B2c3", true, false, false},  // another name's (create)
+  };
+  const int held_fd = [&] {
+    int fd = -1;
+    for (const Case& c : cases) {
+      put_file(work_ / c.entry, "partial");
+      if (c.old) {
+        const timespec old[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
+        ::utimensat(AT_FDCWD, (work_ / c.entry).c_str(), old, 0);
+      }
+      if (c.locked) {
+        fd = ::open((work_ / c.entry).c_str(), O_RDONLY);
+        ::flock(fd, LOCK_EX);
+      }
+    }
+    return fd;
+  }();
+  std::unique_ptr<LineFile> file;
+  auto nf = NewFile::create("sel.cmp", file);
+  ASSERT_TRUE(nf);
+  nf->discard();
+  for (const Case& c : cases) EXPECT_EQ(!std::filesystem::exists(work_ / c.entry), c.swept) << c.entry;
+
+  // The folder's one sweep takes every name's leftovers alike, the user's
+  // empty file without a temporary beside it kept.
+  put_file(work_ / "other.cmp", "");
+  put_file(work_ / "mine.cmp", "");
+  for (const char* n : {"other.cmp", "mine.cmp"}) {
+    const timespec old[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
+    ::utimensat(AT_FDCWD, (work_ / n).c_str(), old, 0);
+  }
+  // A name too long for its temporary's: the placeholder is known by the
+  // temporary's cut name and checksum.
+  const std::string long_name(250, 'L');
+  std::string long_temporary;
+  {
+    std::unique_ptr<LineFile> f;
+    auto probe = NewFile::create(long_name, f);
+    ASSERT_TRUE(probe);
+    for (const std::string& n : names())
+      if (n.size() > 200 && n[0] == '.') long_temporary = n.substr(0, n.size() - 6) + "Zz9Yy8";
+    probe->discard();
+  }
+  ASSERT_FALSE(long_temporary.empty());
+  for (const std::string& n : {long_temporary, long_name}) {
+    put_file(work_ / n, n == long_name ? "" : "partial");
+    const timespec old[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
+    ::utimensat(AT_FDCWD, (work_ / n).c_str(), old, 0);
+  }
+  EXPECT_EQ(sweep_leftovers("."), 4) << "the temporaries of other.cmp and the long name, and their placeholders";
+  EXPECT_FALSE(std::filesystem::exists(work_ / long_name));
+  EXPECT_FALSE(std::filesystem::exists(work_ / long_temporary));
+  EXPECT_FALSE(std::filesystem::exists(work_ / ".other.cmp.a1B2c3"));
+  EXPECT_FALSE(std::filesystem::exists(work_ / "other.cmp"));
+  EXPECT_TRUE(std::filesystem::exists(work_ / "mine.cmp"));
+  for (const Case& c : cases) {
+    if (std::string(c.entry).starts_with(".sel.") && !c.swept) {
+      EXPECT_TRUE(std::filesystem::exists(work_ / c.entry)) << c.entry;
+    }
+  }
+  ::close(held_fd);
+}
+
+// Under umask 077 the new file is the user's alone, as every output is.
+TEST_F(NewFileTest, FollowsTheUmask) {
+  const mode_t before = ::umask(077);
+  std::unique_ptr<LineFile> file;
+  auto nf = NewFile::create("sel.cmp", file);
+  ::umask(before);
+  ASSERT_TRUE(nf);
+  write(*file, "A", "series");
+  EXPECT_EQ(nf->place(*file), "sel.cmp");
+  struct stat st {};
+  ASSERT_EQ(::stat("sel.cmp", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // The one rule for the log and the new file; a log name ends in a letter,

@@ -113,6 +113,31 @@ TEST(Layout, BuiltAtRunTimeIsCheckedWhenWritten) {
   EXPECT_EQ(r.lines, (std::vector<std::string>{"  1  2  3  4  5", "  6  7  8  9 10", " 11 12"}));
 }
 
+// Integer columns written at once (the format's own shortcut for "(nIw)",
+// and integer_records) give the records of the general walk, which an
+// extra group around the field leads through.
+TEST(Layout, IntegerColumnsAtOnceAreTheWalksRecords) {
+  struct Case {
+    int per_record, width;
+    std::vector<long long> values;
+  };
+  const Case cases[] = {
+      {5, 3, {1, 2, 3, 4, 5, 6, 7}},            // a short last record
+      {3, 2, {10, -5, 7, 100, -10, 0}},         // too wide: asterisks; a whole last record
+      {26, 3, {999, -99, 1000}},                // fewer than one record
+      {1, 6, {123456, -12345, 9999999}},        // one to a record
+      {13, 6, {}},                              // none: one empty record
+      {80, 1, std::vector<long long>(161, 7)},  // the narrowest field
+  };
+  for (const Case& c : cases) {
+    std::vector<Item> list(c.values.begin(), c.values.end());
+    const std::string walked = "(" + std::to_string(c.per_record) + "(I" + std::to_string(c.width) + "))";
+    const Records want = format(walked, list);
+    EXPECT_EQ(format(columns_of_integers(c.per_record, c.width).text(), list).lines, want.lines) << walked;
+    EXPECT_EQ(integer_records(c.per_record, c.width, c.values).lines, want.lines) << walked;
+  }
+}
+
 // The log's record is the screen's without the leading blank.
 TEST(Layout, ScreenTwinOfALogRecord) {
   const Records log = records("'Span', I5, /, 'next'", 7);

@@ -55,6 +55,23 @@ TEST(Anntab, OneDecadeOneLineAndEmptySpanNoLines) {
   EXPECT_EQ(table(32000, -32000).lines.size(), 4u);
 }
 
+// Depths of 10,000 series and more (beyond the capacities) widen every
+// column, the headers' digits with them.
+TEST(Anntab, WiderColumnsForDepthsBeyondFiveDigits) {
+  datafiles::ValueBuffer v;
+  for (int y = -12; y <= 1; ++y) v[y + 13] = static_cast<float>(10000 + std::abs(y));
+  LogLines log;
+  ANNTAB(log, "ORIGINAL Sample Depth", YearSpan{-12, 1}, v, 6);
+  EXPECT_EQ(log.text(), std::string("\n"
+                                    " ORIGINAL Sample Depth\n"
+                                    "                          Annual values\n"
+                                    " Date      0     1     2     3     4     5     6     7     8     9\n"
+                                    " Date     -0    -9    -8    -7    -6    -5    -4    -3    -2    -1\n") +
+                            "  -12" + std::string(51, ' ') + "10012 10011\n" +
+                            "  -10   10010 10009 10008 10007 10006 10005 10004 10003 10002 10001\n"
+                            "    0   10000 10001\n");
+}
+
 TEST(Anntab, TitleCutAndValuesRoundedOrStarred) {
   datafiles::ValueBuffer v;
   v[1] = 2.5f;

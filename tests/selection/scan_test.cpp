@@ -37,11 +37,11 @@ struct Scan {
     con.unit(kDataUnit).file = console::LineFile::from_text(text);
     con.unit(kDataUnit).format_code = code;
   }
-  ScanResult run(bool warn = true) {
+  ScanResult run(bool warn = true, int most = kMaxSeries) {
     auto read = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v, datafiles::MendedTally* tally) {
       datafiles::SERPAS(con, kDataUnit, rec, v, tally);
     };
-    return SPNSCN(con.screen, con.file(kDataUnit), read, rows, values, warn ? &log : nullptr);
+    return SPNSCN(con.screen, con.file(kDataUnit), read, rows, values, warn ? &log : nullptr, most);
   }
 };
 
@@ -151,8 +151,23 @@ TEST(Scan, OnlySixHundredSeriesAreRead) {
   EXPECT_EQ(r.rings, 6000);
   EXPECT_NE(s.out.str().find("  600 series in file\r\n>> Only the first 600 series of the data file are used"),
             std::string::npos);
-  ASSERT_EQ(s.log.lines.size(), 1u);
+  ASSERT_EQ(s.log.lines.size(), 2u);
   EXPECT_EQ(s.log.lines[0], ">> Only the first 600 series of the data file are used");
+  EXPECT_EQ(s.log.lines[1], ">> velmar select takes the file whole");
+}
+
+TEST(Scan, ARunThatTakesTheFileWholeReadsEverySeriesWithoutAWord) {
+  std::string text;
+  for (int i = 1; i <= 1001; ++i) text += measured("S" + std::to_string(i), 1600 + 10 * (i % 7));
+  Scan s(text);
+  ScanResult r = s.run(true, Capacities::whole().series);
+  EXPECT_EQ(r.series, 1001);
+  EXPECT_EQ(r.rings, 10010);
+  EXPECT_FALSE(r.more_than_capacity);
+  EXPECT_TRUE(s.log.lines.empty());
+  ASSERT_GE(s.rows.size(), 1001);
+  EXPECT_EQ(s.rows[1001].id, "S1001   ");
+  EXPECT_EQ(s.rows[1001].first, 1600 + 10 * (1001 % 7));
 }
 
 TEST(Scan, WhatFollowsTheSixHundredthSeriesIsNeverRead) {
@@ -162,7 +177,7 @@ TEST(Scan, WhatFollowsTheSixHundredthSeriesIsNeverRead) {
   for (int i = 0; i < 30; ++i) text += "a note after the last series of the file\r\n";
   Scan s(text);
   EXPECT_EQ(s.run().series, 600);
-  ASSERT_EQ(s.log.lines.size(), 1u);
+  ASSERT_EQ(s.log.lines.size(), 2u);
   EXPECT_EQ(s.log.lines[0], ">> Only the first 600 series of the data file are used");
 }
 
