@@ -210,6 +210,341 @@ void write_new_file(Console& con, LineFile& log, datafiles::OutputLayout layout,
   throw console::Stop{what};
 }
 
+// The run's files as the log names them (fixed fields), and as opened.
+struct RunFiles {
+  std::string data_name = std::string(kNameLength, ' ');
+  std::string report_name = std::string(kNameLength, ' ');
+  std::string new_name = std::string(kNameLength, ' ');
+  std::string log_name;
+  std::string data_path, report_path;  // empty: none, or a scratch file
+  char layout = console::code::Unknown;
+  bool report() const { return report_name[0] != ' ' || report_name[1] != ' '; }
+};
+
+// Opens the data file, the report, the new file and the log, and heads the
+// log with their names.
+RunFiles open_files(Console& con, const RunOptions& options) {
+  RunFiles f;
+  console::OPENFL(con, kDataUnit, f.data_name, 0, "?OOriginal series");
+  f.data_path = opened_path(con, kDataUnit);
+  f.layout = con.unit(kDataUnit).format_code;
+  console::OPENFL(con, kReportUnit, f.report_name, 0, "?NMERIDAX output file (Optional)");
+  f.report_path = opened_path(con, kReportUnit);
+  console::OPENFL(con, kNewUnit, f.new_name, 0, "?LSelected series");
+  // The log joins the units so that every end of the run closes it.
+  con.unit(kLogUnit).file = options.log_name.empty() ? open_log(con, f.new_name, f.log_name)
+                                                     : open_given_log(con, options.log_name, f.log_name);
+  LineFile& log = *con.unit(kLogUnit).file;
+  log.stop_on_write_failure(console::trimmed(f.log_name));
+  con.run_log = &log;
+  write(log,
+        "'PROGRAM VELMAR: Selection of series for length and sample depth', /, /, "
+        "'Original file of series:     ', A, /, 'New file of selected series: ', A, /, "
+        "'Log file of program run:     ', A",
+        console::shown_name(f.data_name), console::shown_name(f.new_name), console::shown_name(f.log_name));
+  return f;
+}
+
+void announce_figures(Console& con, LineFile& log, const StatisticsOptions& stats, bool report, bool computed_ranking) {
+  if (computed_ranking) write(log, "'Correlation and sensitivity: computed from the series'");
+  if (stats.new_figures()) log_method(log, stats);
+  if (stats.computed && report)
+    write(con.screen,
+          "' >> The MERIDAX output file gives correlation and sensitivity; the computed ones are not ranked'");
+}
+
+// The collection from the report, when one is given (its figures ranked at
+// once), or from a scan of the data file (its warnings to the log too).
+ScanResult find_collection(Console& con, LineFile& log, const RunFiles& files, RunState& t, const Capacities& cap,
+                           const SeriesReader& read_data) {
+  ScanResult found;
+  if (files.report()) {
+    const ReportResult r = RDPT7(con, log, kReportUnit, files.report_name, t.rows, cap.series);
+    static_cast<SeriesCounts&>(found) = r;
+    t.orders.reset(found.series);
+    rank_report_columns(found.series, t.rows, t.orders);
+  } else {
+    try {
+      found = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log, cap.series);
+    } catch (datafiles::reading::OverCapacity& stop) {
+      if (cap.specified()) stop.message += datafiles::reading::kTakeItWhole;
+      throw;
+    }
+    t.orders.reset(found.series);
+  }
+  // Nothing to select from (the wrong layout chosen, every value a marker,
+  // no file given): a failure, not a run that seems to succeed.
+  if (found.series == 0) {
+    const std::string from = console::trimmed(files.report() ? files.report_name : files.data_name);
+    throw console::Failure{" >> No series could be read from " + (from.empty() ? std::string("the data file") : from)};
+  }
+  if (found.span > cap.years)
+    throw console::Stop{" >> The time span of " + std::to_string(found.span) + " years is more than the " +
+                        std::to_string(cap.years) + " years the program can hold" +
+                        (cap.specified() ? datafiles::reading::kTakeItWhole : "")};
+  t.years.grow(found.span);
+  return found;
+}
+
+// The figures computed from the series, and the identifiers they were
+// computed for (the series table is reused once the new file is written).
+struct Figures {
+  RunStatistics statistics;
+  Collection series;
+  std::vector<std::string> ids;
+};
+
+Figures compute_figures(Console& con, RunState& t, const SeriesCounts& c, const StatisticsOptions& stats,
+                        bool computed_ranking) {
+  Figures f;
+  if (!stats.any()) return f;
+  std::vector<TreeCore> said;
+  f.series = read_collection(con, kDataUnit, c.series, &said);
+  f.statistics = compute_statistics(f.series, c.year_span(), c.series, t.rows, stats, said);
+  if (computed_ranking) {
+    put_figures(f.statistics, c.series, t.rows);
+    rank_report_columns(c.series, t.rows, t.orders);
+  }
+  for (int i = 1; i <= static_cast<int>(f.statistics.trees.members.size()); ++i)
+    f.ids.push_back(console::trimmed(t.rows[i].id));
+  return f;
+}
+
+console::Records collection_span_line(const SeriesCounts& c) {
+  return console::records("'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'", c.first, c.last,
+                          console::Wide{c.span, spaced(6, c.span)}, console::Wide{c.series, spaced(4, c.series)},
+                          console::Wide{c.rings, fitted(7, c.rings)});
+}
+
+// The target an EPS or SSS asks for, told on the screen, and the
+// parameters settled (SETPAR) with it.
+std::optional<SssTarget> settle_parameters(Console& con, RunState& t, const SeriesCounts& c, const Figures& f,
+                                           const RunOptions& options, bool figures_rank) {
+  const StatisticsOptions& stats = options.statistics;
+  const std::optional<EpsTarget>& eps = f.statistics.target;
+  if (eps) {
+    if (eps->reached)
+      write(con.screen, "/, ' EPS', F6.3, ' at the r-bar', F7.3, ' of the whole span needs a sample depth of', I4",
+            *stats.target_eps, *f.statistics.rbar, eps->depth);
+    else
+      write(con.screen, "/, ' >> EPS', F6.3, ' is reached by no sample depth of the collection; the target is', I4",
+            *stats.target_eps, eps->depth);
+  }
+  std::optional<SssTarget> sss;
+  if (stats.target_sss) {
+    const Ranked ranked = ranked_beforehand(con, c.series, t, figures_rank, options.parameters);
+    sss = target_for_sss(*stats.target_sss, f.series, f.statistics.trees, c.year_span(), c.series, ranked.params,
+                         ranked.rows, stats.depth_in_trees);
+    if (sss->reached)
+      write(con.screen, "/, ' SSS', F6.3, ' needs a target of', I4", *stats.target_sss, sss->target);
+    else
+      write(con.screen, "/, ' >> SSS', F6.3, ' is kept by no target of the collection; the target is', I4",
+            *stats.target_sss, sss->target);
+  }
+  std::optional<std::int32_t> found_target;
+  if (eps) found_target = eps->depth;
+  if (sss) found_target = sss->target;
+  SETPAR(con, t.params, options.parameters, found_target);
+  return sss;
+}
+
+// The log's account of the input and the parameters, then the ranking.
+void log_and_rank(Console& con, LineFile& log, RunState& t, const SeriesCounts& c, const Figures& f,
+                  const std::optional<SssTarget>& sss, const RunOptions& options, bool figures_rank) {
+  const StatisticsOptions& stats = options.statistics;
+  const Parameters& p = t.params;
+  write(log,
+        "/, 'Input data is detrended tree summary series from a tree-ring collection site.', /, "
+        "'Optional input is the Program MERIDAX file for printing (Part 7 is used);', /, "
+        "'this must be for the same series in the same order as the input data.', /, /, "
+        "'Output is a selection of series according to the criteria selected', /, "
+        "'by the user for TARGET SAMPLE DEPTH, and weights (relative importance)', /, "
+        "'for ranking the series by LENGTH in years, CORRELATION with', /, "
+        "'other series, and mean SENSITIVITY.'");
+  log.put(console::after_an_empty_record(collection_span_line(c)));
+  if (stats.target_eps) log_eps_target(log, *stats.target_eps, f.statistics);
+  if (sss) log_sss_target(log, *stats.target_sss, *sss);
+  write(log,
+        "/, 'Target sample depth is', T36, I7, /, /, "
+        "'Weights (relative importance) for ranking of series by:', /, "
+        "'  L  Length in years', T36, F7.2, /, '  C  Correlation with other series', T36, F7.2, /, "
+        "'  S  Mean sensitivity', T36, F7.2",
+        p.target, p.length_weight, p.corr_weight, p.sens_weight);
+  RANKSC(con, log, c.series, t.rows, t.orders, figures_rank, t.params, options.parameters);
+}
+
+// The selection, copied to the new file in the compact layout (to a scratch
+// file when another layout is asked for, made from it later).
+struct Copied {
+  SelectionOutcome chosen;
+  int compact_unit = kNewUnit;
+  std::vector<int> decimals;
+};
+
+Copied select_and_copy(Console& con, LineFile& log, RunState& t, const SeriesCounts& c, const Figures& f,
+                       const RunOptions& options, const SeriesReader& read_data) {
+  // Without the menu between them, the copy pass's running count would
+  // overwrite the line of the time span.
+  if (con.answers) con.screen.end_line();
+  con.file(kNewUnit);  // connected by now; a scratch file stands in otherwise
+  Copied out;
+  if (options.output_layout != datafiles::OutputLayout::Compact) out.compact_unit = kCompactCopyUnit;
+  con.file(out.compact_unit);
+  const std::vector<int>* tree_depth =
+      options.statistics.depth_in_trees ? &f.statistics.trees.grouping.tree_of : nullptr;
+  const CopyFiles files{con.file(kDataUnit), read_data, con.unit(out.compact_unit), con.screen, &out.decimals};
+  out.chosen = SELDEP(files, log, c.year_span(), c.series, t.params, t.years, t.rows, t.values, tree_depth);
+  return out;
+}
+
+// The companions' summary of the selection, with the reliable period when
+// the figures are by trees. Taken before the re-scan of the new file reuses
+// the series table.
+struct Described {
+  SelectionSummary summary;
+  std::optional<ReliablePeriod> reliable;
+};
+
+Described describe_selection(const RunFiles& files, const RunState& t, const SeriesCounts& c, const Figures& f,
+                             const SelectionOutcome& chosen, const StatisticsOptions& stats) {
+  Described d;
+  SelectionSummary& s = d.summary;
+  s = summarise(files.data_name, files.report() ? files.report_name : std::string(), c.year_span(), t.params, c.series,
+                t.rows, chosen.collection, t.years.depth, chosen.status);
+  if (stats.any()) add_figures(s, f.statistics, stats);
+  if (stats.trees()) {
+    const TreeSelection trees = tree_selection(f.series, f.statistics.trees, c.year_span(), chosen_rows(s));
+    add_tree_figures(s, f.statistics.trees, trees, stats);
+    d.reliable = reliable_period(trees, c.year_span(), stats.reliable_threshold());
+    s.reliable_from_collection = d.reliable->collection_from;
+    s.reliable_from_selection = d.reliable->selection_from;
+  }
+  return d;
+}
+
+// The reliable period and the chronology, once the selection is known; the
+// names of the chronology's files written.
+std::vector<std::string> log_tree_results(Console& con, LineFile& log, const StatisticsOptions& stats, const Figures& f,
+                                          YearSpan span, const Described& d) {
+  std::vector<std::string> written;
+  if (!stats.trees()) return written;
+  log_reliable_period(log, *d.reliable);
+  if (!stats.chronology.empty())
+    write_chronology(con, stats.chronology, f.series, f.statistics.trees, span, d.summary, written);
+  return written;
+}
+
+// The new file read back for the closing figures: its series, their rings
+// and span, on the screen and in the log.
+SeriesCounts report_retained(Console& con, LineFile& log, RunState& t, const RunFiles& files, const SeriesCounts& c,
+                             int compact_unit, int most) {
+  const Parameters& p = t.params;
+  SPANRP(log, c.year_span(), p.target, t.years.depth);
+  std::int32_t minimum_rings = 0;
+  for (int pos = 1; pos <= c.span; ++pos) minimum_rings += std::min(t.years.depth[pos], p.target);
+
+  // The new file in the compact layout; it warns nothing.
+  console::ConsoleDiagnostics diag(con);
+  LineFile& new_file = con.file(compact_unit);
+  auto read_new = [&diag, &new_file](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
+                                     datafiles::MendedTally*) { datafiles::DATR(diag, new_file, rec, values); };
+  const SeriesCounts kept = SPNSCN(con.screen, new_file, read_new, t.rows, t.values, nullptr, most);
+
+  const float pct_series = static_cast<float>(kept.series) * 100.0f / static_cast<float>(c.series);
+  const float pct_rings = static_cast<float>(kept.rings) * 100.0f / static_cast<float>(c.rings);
+  const float pct_minimum = static_cast<float>(minimum_rings) * 100.0f / static_cast<float>(c.rings);
+  const console::Wide span{kept.span, spaced(6, kept.span)};
+  const console::Wide selected{kept.series, spaced(4, kept.series)};
+  const console::Wide selected_rings{kept.rings, fitted(7, kept.rings)};
+  const console::Wide minimum{minimum_rings, fitted(8, minimum_rings)};
+  write(con.screen,
+        "' Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
+        "' Percent of series retained', F7.2, /, ' Percent of rings  retained', F7.2, /, "
+        "' Theoretical minimum pct', F10.2, I8, ' rings'",
+        kept.first, kept.last, span, selected, selected_rings, pct_series, pct_rings, pct_minimum, minimum);
+  write(log,
+        "/, 'New file of selected series: ', A, /, "
+        "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
+        "'Percent of series retained', F7.2, /, 'Percent of rings  retained', F7.2, /, "
+        "'Theoretical minimum pct', F10.2, I8, ' rings'",
+        console::shown_name(files.new_name), kept.first, kept.last, span, selected, selected_rings, pct_series,
+        pct_rings, pct_minimum, minimum);
+  return kept;
+}
+
+void log_selected_lengths(LineFile& log, const RunState& t, const SeriesCounts& kept) {
+  console::Table<std::int32_t, kMaxSeries> lengths;
+  lengths.grow(kept.series);
+  for (int i = 1; i <= kept.series; ++i) lengths[i] = t.rows[i].length;
+  SORTI(kept.series, lengths, 'D');
+  std::vector<console::Item> list;
+  for (int i = 1; i <= kept.series; ++i) list.emplace_back(static_cast<long long>(lengths[i]));
+  console::write_list(log, "/, 'Length of selected series in years, ordered long to short:', /, (10I7)", list);
+}
+
+// What the run found and wrote, for its record, from the steps' results.
+struct Outcome {
+  const RunFiles& files;
+  const ScanResult& collection;
+  const Figures& figures;
+  const std::optional<SssTarget>& sss;
+  const Parameters& params;
+  const Described& described;
+  bool every_series = false;
+  SeriesCounts selection;
+  std::string new_path;
+  std::vector<std::string> companions, chronology;
+};
+
+RunFacts facts_of(const Outcome& o, const StatisticsOptions& stats, bool computed_ranking) {
+  RunFacts facts;
+  facts.data_path = o.files.data_path;
+  facts.report_path = o.files.report_path;
+  facts.layout = o.files.layout;
+  facts.log_path = console::trimmed(o.files.log_name);
+  facts.mended = o.collection.mended;
+  facts.more_than_capacity = o.collection.more_than_capacity;
+  facts.stopped_at_line = o.collection.stopped_at_line;
+  facts.series = o.collection.series;
+  facts.rings = o.collection.rings;
+  facts.first = o.collection.first;
+  facts.last = o.collection.last;
+  if (stats.any()) {
+    facts.statistics = true;
+    facts.computed_ranking = computed_ranking;
+    facts.rbar = o.figures.statistics.rbar;
+    facts.target_eps = stats.target_eps;
+    facts.eps_target = o.figures.statistics.target;
+  }
+  if (stats.new_figures()) {
+    const TreeFigures& trees = o.figures.statistics.trees;
+    facts.trees = true;
+    facts.depth_in_trees = stats.depth_in_trees;
+    facts.method = method_lines(stats);
+    facts.members = trees.members;
+    facts.windows = trees.windows;
+    facts.by_window = trees.by_window;
+    facts.ids = o.figures.ids;
+    facts.target_sss = stats.target_sss;
+  }
+  facts.sss_target = o.sss;
+  facts.params = o.params;
+  facts.includes = o.params.include_given;
+  facts.excludes = o.params.exclude_length > 0;
+  facts.reliable = o.described.reliable;
+  facts.every_series = o.every_series;
+  facts.selected = o.selection.series;
+  facts.selected_rings = o.selection.rings;
+  facts.years_below_before = years_below(o.described.summary.collection, o.params.target);
+  facts.years_below_after = years_below(o.described.summary.selection, o.params.target);
+  facts.new_path = o.new_path;
+  facts.written.push_back(facts.log_path);
+  if (!facts.new_path.empty()) facts.written.push_back(facts.new_path);
+  for (const std::string& name : o.companions) facts.written.push_back(name);
+  for (const std::string& name : o.chronology) facts.written.push_back(name);
+  return facts;
+}
+
 }  // namespace
 
 void run(Console& con, const RunOptions& options) {
@@ -219,292 +554,54 @@ void run(Console& con, const RunOptions& options) {
     introduction(con);
   }
   const StatisticsOptions& stats = options.statistics;
-
-  std::string data_name(kNameLength, ' '), report_name(kNameLength, ' '), new_name(kNameLength, ' ');
-  RunFacts facts;
-  console::OPENFL(con, kDataUnit, data_name, 0, "?OOriginal series");
-  facts.data_path = opened_path(con, kDataUnit);
-  facts.layout = con.unit(kDataUnit).format_code;
-  console::OPENFL(con, kReportUnit, report_name, 0, "?NMERIDAX output file (Optional)");
-  facts.report_path = opened_path(con, kReportUnit);
-  console::OPENFL(con, kNewUnit, new_name, 0, "?LSelected series");
-
-  std::string log_name;
-  // The log joins the units so that every end of the run closes it.
-  con.unit(kLogUnit).file =
-      options.log_name.empty() ? open_log(con, new_name, log_name) : open_given_log(con, options.log_name, log_name);
-  facts.log_path = console::trimmed(log_name);
+  const RunFiles files = open_files(con, options);
   LineFile& log = *con.unit(kLogUnit).file;
-  log.stop_on_write_failure(console::trimmed(log_name));
-  con.run_log = &log;
-
   auto tables = std::make_unique<RunState>();
   RunState& t = *tables;
   t.orders.reset();
-  const Capacities& cap = options.capacities;
-  t.values.set_limit(cap.years);
-
-  write(log,
-        "'PROGRAM VELMAR: Selection of series for length and sample depth', /, /, "
-        "'Original file of series:     ', A, /, 'New file of selected series: ', A, /, "
-        "'Log file of program run:     ', A",
-        console::shown_name(data_name), console::shown_name(new_name), console::shown_name(log_name));
-
-  const bool report = report_name[0] != ' ' || report_name[1] != ' ';
+  t.values.set_limit(options.capacities.years);
   // A report's own figures stand; computed ones then only go to series.csv.
-  const bool computed_ranking = stats.computed && !report;
-  if (computed_ranking) write(log, "'Correlation and sensitivity: computed from the series'");
-  if (stats.new_figures()) log_method(log, stats);
+  const bool computed_ranking = stats.computed && !files.report();
+  const bool figures_rank = files.report() || computed_ranking;
+  announce_figures(con, log, stats, files.report(), computed_ranking);
 
-  if (stats.computed && report)
-    write(con.screen,
-          "' >> The MERIDAX output file gives correlation and sensitivity; the computed ones are not ranked'");
-  RunTotals& tot = t.totals;
   // The data file in its identified layout, for the scan and the copy pass.
   const SeriesReader read_data = [&con](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
                                         datafiles::MendedTally* tally) {
     datafiles::SERPAS(con, kDataUnit, rec, values, tally);
   };
-  if (report) {
-    ReportResult r = RDPT7(con, log, kReportUnit, report_name, t.rows, cap.series);
-    tot.series = r.series;
-    tot.rings = r.rings;
-    tot.first = r.first;
-    tot.last = r.last;
-    tot.span = tot.last - tot.first + 1;
-    t.orders.reset(tot.series);
-    rank_report_columns(tot.series, t.rows, t.orders);
-  } else {
-    // Its warnings go to the log too.
-    ScanResult s;
-    try {
-      s = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log, cap.series);
-    } catch (datafiles::reading::OverCapacity& stop) {
-      if (cap.specified()) stop.message += datafiles::reading::kTakeItWhole;
-      throw;
-    }
-    tot.first = s.first;
-    tot.last = s.last;
-    tot.span = s.span;
-    tot.series = s.series;
-    tot.rings = s.rings;
-    facts.mended = s.mended;
-    facts.more_than_capacity = s.more_than_capacity;
-    facts.stopped_at_line = s.stopped_at_line;
-    t.orders.reset(tot.series);
-  }
-  // Nothing to select from (the wrong layout chosen, every value a marker,
-  // no file given): a failure, not a run that seems to succeed.
-  if (tot.series == 0) {
-    const std::string from = console::trimmed(report ? report_name : data_name);
-    throw console::Failure{" >> No series could be read from " + (from.empty() ? std::string("the data file") : from)};
-  }
-  if (tot.span > cap.years)
-    throw console::Stop{" >> The time span of " + std::to_string(tot.span) + " years is more than the " +
-                        std::to_string(cap.years) + " years the program can hold" +
-                        (cap.specified() ? datafiles::reading::kTakeItWhole : "")};
-  t.years.grow(tot.span);
+  const ScanResult collection = find_collection(con, log, files, t, options.capacities, read_data);
+  const Figures figures = compute_figures(con, t, collection, stats, computed_ranking);
+  con.screen.put(console::on_screen(collection_span_line(collection)));
+  const std::optional<SssTarget> sss = settle_parameters(con, t, collection, figures, options, figures_rank);
+  log_and_rank(con, log, t, collection, figures, sss, options, figures_rank);
 
-  RunStatistics figures;
-  Collection series_values;
-  if (stats.any()) {
-    std::vector<TreeCore> said;
-    series_values = read_collection(con, kDataUnit, tot.series, &said);
-    figures = compute_statistics(series_values, tot.year_span(), tot.series, t.rows, stats, said);
-    if (computed_ranking) {
-      put_figures(figures, tot.series, t.rows);
-      rank_report_columns(tot.series, t.rows, t.orders);
-    }
-    facts.statistics = true;
-    facts.computed_ranking = computed_ranking;
-    facts.rbar = figures.rbar;
-    facts.target_eps = stats.target_eps;
-    facts.eps_target = figures.target;
-  }
-  const TreeFigures& trees = figures.trees;
-  if (stats.new_figures()) {
-    facts.trees = true;
-    facts.depth_in_trees = stats.depth_in_trees;
-    facts.method = method_lines(stats);
-    facts.members = trees.members;
-    facts.windows = trees.windows;
-    facts.by_window = trees.by_window;
-    for (int i = 1; i <= static_cast<int>(trees.members.size()); ++i)
-      facts.ids.push_back(console::trimmed(t.rows[i].id));
-    facts.target_sss = stats.target_sss;
-  }
-  const std::vector<int>* tree_depth = stats.depth_in_trees ? &trees.grouping.tree_of : nullptr;
-
-  const console::Records span_line =
-      console::records("'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings'", tot.first, tot.last,
-                       console::Wide{tot.span, spaced(6, tot.span)}, console::Wide{tot.series, spaced(4, tot.series)},
-                       console::Wide{tot.rings, fitted(7, tot.rings)});
-  con.screen.put(console::on_screen(span_line));
-
-  Parameters& p = t.params;
-  if (figures.target) {
-    if (figures.target->reached)
-      write(con.screen, "/, ' EPS', F6.3, ' at the r-bar', F7.3, ' of the whole span needs a sample depth of', I4",
-            *stats.target_eps, *figures.rbar, figures.target->depth);
-    else
-      write(con.screen, "/, ' >> EPS', F6.3, ' is reached by no sample depth of the collection; the target is', I4",
-            *stats.target_eps, figures.target->depth);
-  }
-  std::optional<SssTarget> sss_target;
-  if (stats.target_sss) {
-    const Ranked ranked = ranked_beforehand(con, tot.series, t, report || computed_ranking, options.parameters);
-    sss_target = target_for_sss(*stats.target_sss, series_values, trees, tot.year_span(), tot.series, ranked.params,
-                                ranked.rows, stats.depth_in_trees);
-    facts.sss_target = sss_target;
-    if (sss_target->reached)
-      write(con.screen, "/, ' SSS', F6.3, ' needs a target of', I4", *stats.target_sss, sss_target->target);
-    else
-      write(con.screen, "/, ' >> SSS', F6.3, ' is kept by no target of the collection; the target is', I4",
-            *stats.target_sss, sss_target->target);
-  }
-  std::optional<std::int32_t> found_target;
-  if (figures.target) found_target = figures.target->depth;
-  if (sss_target) found_target = sss_target->target;
-  SETPAR(con, p, options.parameters, found_target);
-
-  write(log,
-        "/, 'Input data is detrended tree summary series from a tree-ring collection site.', /, "
-        "'Optional input is the Program MERIDAX file for printing (Part 7 is used);', /, "
-        "'this must be for the same series in the same order as the input data.', /, /, "
-        "'Output is a selection of series according to the criteria selected', /, "
-        "'by the user for TARGET SAMPLE DEPTH, and weights (relative importance)', /, "
-        "'for ranking the series by LENGTH in years, CORRELATION with', /, "
-        "'other series, and mean SENSITIVITY.'");
-  log.put(console::after_an_empty_record(span_line));
-  if (stats.target_eps) log_eps_target(log, *stats.target_eps, figures);
-  if (sss_target) log_sss_target(log, *stats.target_sss, *sss_target);
-  write(log,
-        "/, 'Target sample depth is', T36, I7, /, /, "
-        "'Weights (relative importance) for ranking of series by:', /, "
-        "'  L  Length in years', T36, F7.2, /, '  C  Correlation with other series', T36, F7.2, /, "
-        "'  S  Mean sensitivity', T36, F7.2",
-        p.target, p.length_weight, p.corr_weight, p.sens_weight);
-
-  RANKSC(con, log, tot.series, t.rows, t.orders, report || computed_ranking, p, options.parameters);
-  facts.params = p;
-  facts.includes = p.include_given;
-  facts.excludes = p.exclude_length > 0;
-  facts.series = tot.series;
-  facts.rings = tot.rings;
-  facts.first = tot.first;
-  facts.last = tot.last;
-
-  std::vector<std::string> chronology_written;
+  Copied copied = select_and_copy(con, log, t, collection, figures, options, read_data);
+  const Described described = describe_selection(files, t, collection, figures, copied.chosen, stats);
+  Outcome outcome{files, collection, figures, sss, t.params, described, false, {}, {}, {}, {}};
   // The record is told the run's figures once its files are written.
-  auto finish = [&](const SelectionSummary& s, std::vector<std::string> companions) {
-    if (!options.finished) return;
-    facts.years_below_before = years_below(s.collection, p.target);
-    facts.years_below_after = years_below(s.selection, p.target);
-    facts.written.push_back(facts.log_path);
-    if (!facts.new_path.empty()) facts.written.push_back(facts.new_path);
-    for (auto& name : companions) facts.written.push_back(std::move(name));
-    for (auto& name : chronology_written) facts.written.push_back(std::move(name));
-    options.finished(con, facts);
-  };
-
-  // The companions describe the selection, so their summary is taken before
-  // the re-scan of the new file reuses the series table.
-  SelectionOutcome chosen;
-  auto summary = [&] {
-    SelectionSummary s = summarise(data_name, report ? report_name : std::string(), tot.year_span(), p, tot.series,
-                                   t.rows, chosen.collection, t.years.depth, chosen.status);
-    if (stats.any()) add_figures(s, figures, stats);
-    if (stats.trees()) {
-      const TreeSelection chosen_trees = tree_selection(series_values, trees, tot.year_span(), chosen_rows(s));
-      add_tree_figures(s, trees, chosen_trees, stats);
-      facts.reliable = reliable_period(chosen_trees, tot.year_span(), stats.reliable_threshold());
-      s.reliable_from_collection = facts.reliable->collection_from;
-      s.reliable_from_selection = facts.reliable->selection_from;
+  const auto finish = [&] {
+    if (options.finished) {
+      RunFacts facts = facts_of(outcome, stats, computed_ranking);
+      options.finished(con, facts);
     }
-    return s;
   };
-  // The reliable period and the chronology, once the selection is known.
-  auto tree_results = [&](const SelectionSummary& s) {
-    if (!stats.trees()) return;
-    log_reliable_period(log, *facts.reliable);
-    if (!stats.chronology.empty())
-      write_chronology(con, stats.chronology, series_values, trees, tot.year_span(), s, chronology_written);
-  };
-  // Without the menu between them, the copy pass's running count would
-  // overwrite the line of the time span.
-  if (con.answers) con.screen.end_line();
-  con.file(kNewUnit);  // connected by now; a scratch file stands in otherwise
-  // The copy pass writes the compact layout; another one asked for is made
-  // from it, and the closing figures read it.
-  const bool other_layout = options.output_layout != datafiles::OutputLayout::Compact;
-  const int compact_unit = other_layout ? kCompactCopyUnit : kNewUnit;
-  con.file(compact_unit);
-  std::vector<int> decimals;
-  const CopyFiles files{con.file(kDataUnit), read_data, con.unit(compact_unit), con.screen, &decimals};
-  chosen = SELDEP(files, log, tot.year_span(), tot.series, p, t.years, t.rows, t.values, tree_depth);
-  if (chosen.every_series) {
-    const SelectionSummary all = summary();
-    tree_results(all);
-    auto written = write_companions(con, console::trimmed(log_name), all);
-    facts.every_series = true;
-    facts.selected = tot.series;
-    facts.selected_rings = tot.rings;
+  if (copied.chosen.every_series) {
+    outcome.chronology = log_tree_results(con, log, stats, figures, collection.year_span(), described);
+    outcome.companions = write_companions(con, console::trimmed(files.log_name), described.summary);
+    outcome.every_series = true;
+    outcome.selection = collection;
     log.flush();
-    finish(all, std::move(written));
+    finish();
     throw console::Stop::normal_end("See LOG file for info");
   }
-  const SelectionSummary companions = summary();
 
   console::close_unit(con, kDataUnit);
-  if (other_layout) write_new_file(con, log, options.output_layout, decimals);
-
-  SPANRP(log, tot.year_span(), p.target, t.years.depth);
-
-  for (int pos = 1; pos <= tot.span; ++pos) tot.minimum_rings += std::min(t.years.depth[pos], p.target);
-
-  // The new file in the compact layout; it warns nothing.
-  console::ConsoleDiagnostics diag(con);
-  LineFile& new_file = con.file(compact_unit);
-  auto read_new = [&diag, &new_file](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
-                                     datafiles::MendedTally*) { datafiles::DATR(diag, new_file, rec, values); };
-  ScanResult fresh = SPNSCN(con.screen, new_file, read_new, t.rows, t.values, nullptr, cap.series);
-  tot.first = fresh.first;
-  tot.last = fresh.last;
-  tot.span = fresh.span;
-  tot.selected = fresh.series;
-  tot.selected_rings = fresh.rings;
-
-  const float pct_series = static_cast<float>(tot.selected) * 100.0f / static_cast<float>(tot.series);
-  const float pct_rings = static_cast<float>(tot.selected_rings) * 100.0f / static_cast<float>(tot.rings);
-  const float pct_minimum = static_cast<float>(tot.minimum_rings) * 100.0f / static_cast<float>(tot.rings);
-  const console::Wide span{tot.span, spaced(6, tot.span)};
-  const console::Wide selected{tot.selected, spaced(4, tot.selected)};
-  const console::Wide selected_rings{tot.selected_rings, fitted(7, tot.selected_rings)};
-  const console::Wide minimum_rings{tot.minimum_rings, fitted(8, tot.minimum_rings)};
-
-  write(con.screen,
-        "' Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
-        "' Percent of series retained', F7.2, /, ' Percent of rings  retained', F7.2, /, "
-        "' Theoretical minimum pct', F10.2, I8, ' rings'",
-        tot.first, tot.last, span, selected, selected_rings, pct_series, pct_rings, pct_minimum, minimum_rings);
-  write(log,
-        "/, 'New file of selected series: ', A, /, "
-        "'Time span', I6, ' to', 2I6, ' years,', I4, ' series,', I7, ' rings', /, "
-        "'Percent of series retained', F7.2, /, 'Percent of rings  retained', F7.2, /, "
-        "'Theoretical minimum pct', F10.2, I8, ' rings'",
-        console::shown_name(new_name), tot.first, tot.last, span, selected, selected_rings, pct_series, pct_rings,
-        pct_minimum, minimum_rings);
-  tree_results(companions);
-
-  console::Table<std::int32_t, kMaxSeries> lengths;
-  lengths.grow(tot.selected);
-  for (int i = 1; i <= tot.selected; ++i) lengths[i] = t.rows[i].length;
-  SORTI(tot.selected, lengths, 'D');
-  std::vector<console::Item> list;
-  for (int i = 1; i <= tot.selected; ++i) list.emplace_back(static_cast<long long>(lengths[i]));
-  console::write_list(log, "/, 'Length of selected series in years, ordered long to short:', /, (10I7)", list);
-
-  DEPRPT(log, tot.year_span(), tot.selected, p.target, t.years, t.rows);
+  if (copied.compact_unit != kNewUnit) write_new_file(con, log, options.output_layout, copied.decimals);
+  outcome.selection = report_retained(con, log, t, files, collection, copied.compact_unit, options.capacities.series);
+  outcome.chronology = log_tree_results(con, log, stats, figures, collection.year_span(), described);
+  log_selected_lengths(log, t, outcome.selection);
+  DEPRPT(log, collection.year_span(), outcome.selection.series, t.params.target, t.years, t.rows);
 
   // Only a run whose log is whole gives the new file its name. From here the
   // run finishes: a signal during the naming would leave a placed file
@@ -512,10 +609,9 @@ void run(Console& con, const RunOptions& options) {
   log.flush();
   console::signals::ending();
   console::close_unit(con, kNewUnit);
-  if (!con.placed.empty()) facts.new_path = con.placed.back();
-  facts.selected = tot.selected;
-  facts.selected_rings = tot.selected_rings;
-  finish(companions, write_companions(con, console::trimmed(log_name), companions));
+  if (!con.placed.empty()) outcome.new_path = con.placed.back();
+  outcome.companions = write_companions(con, console::trimmed(files.log_name), described.summary);
+  finish();
   throw console::Stop::normal_end("See LOG file for info on run");
 }
 

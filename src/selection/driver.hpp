@@ -23,7 +23,6 @@ struct RunState {
   OrderTables orders;
   YearTable years;
   datafiles::ValueBuffer values;
-  RunTotals totals;
   Parameters params;
 };
 

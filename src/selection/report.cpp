@@ -119,6 +119,7 @@ ReportResult RDPT7(console::Console& con, console::RecordSink& log, int unit, co
   if (unreadable_rows.any_more())
     console::write(con.screen, "' >> ', A, ' more MERIDAX rows that could not be read were skipped'",
                    unreadable_rows.more());
+  r.span = r.last - r.first + 1;
   console::close_unit(con, unit);
   console::write(con.screen, "I8, ' lines read from MERIDAX output'", r.lines_read);
   return r;

@@ -9,11 +9,7 @@
 
 namespace velmar::selection {
 
-struct ReportResult {
-  std::int32_t series = 0;
-  std::int32_t rings = 0;
-  std::int32_t first = 32000;
-  std::int32_t last = -32000;
+struct ReportResult : SeriesCounts {
   std::int32_t lines_read = 0;
 };
 

@@ -11,12 +11,7 @@
 
 namespace velmar::selection {
 
-struct ScanResult {
-  std::int32_t first = 32000;
-  std::int32_t last = -32000;
-  std::int32_t span = 0;
-  std::int32_t series = 0;
-  std::int32_t rings = 0;
+struct ScanResult : SeriesCounts {
   // What the data file's scan warned of (the new file's scan warns nothing).
   datafiles::MendedTally mended;
   bool more_than_capacity = false;  // series after the most were not read

@@ -80,15 +80,13 @@ struct OrderTables {
   }
 };
 
-struct RunTotals {
+// The series a file holds, their rings and the years they cover.
+struct SeriesCounts {
   std::int32_t first = 32000;
   std::int32_t last = -32000;
-  std::int32_t span = 0;
+  std::int32_t span = 0;  // years from first to last
   std::int32_t series = 0;
   std::int32_t rings = 0;
-  std::int32_t selected = 0;
-  std::int32_t selected_rings = 0;
-  std::int32_t minimum_rings = 0;
   YearSpan year_span() const { return {first, last}; }
 };
 
