@@ -29,6 +29,7 @@
 #include <sstream>
 #include <thread>
 
+#include "commands/json.hpp"
 #include "files/new_file.hpp"
 #include "files/signals.hpp"
 #include "selection/companions.hpp"
@@ -69,29 +70,6 @@ bool no_room(int error) { return error == EAGAIN || error == ENOMEM || error == 
 constexpr const char* kOutputs[] = {"",         ".LOG",           ".LOG.json", ".LOG.depth.csv", ".LOG.series.csv",
                                     ".LOG.svg", ".LOG.series.svg"};
 constexpr std::size_t kOutputCount = std::size(kOutputs);
-
-// The raw text of "key": VALUE in text (a string without its quotes).
-std::string field(std::string_view text, std::string_view key) {
-  const std::string pattern = "\"" + std::string(key) + "\": ";
-  const std::size_t at = text.find(pattern);
-  if (at == std::string_view::npos) return "";
-  std::size_t b = at + pattern.size();
-  if (b < text.size() && text[b] == '"') {
-    const std::size_t e = text.find('"', b + 1);
-    return e == std::string_view::npos ? "" : std::string(text.substr(b + 1, e - b - 1));
-  }
-  std::size_t e = text.find_first_of(",}\n", b);
-  std::string v(text.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b));
-  return v == "null" ? "" : v;
-}
-
-std::string_view object(std::string_view text, std::string_view key) {
-  const std::string pattern = "\"" + std::string(key) + "\": {";
-  const std::size_t at = text.find(pattern);
-  if (at == std::string_view::npos) return {};
-  const std::size_t e = text.find('}', at);
-  return text.substr(at, e == std::string_view::npos ? std::string_view::npos : e - at + 1);
-}
 
 struct Running {
   pid_t pid = -1;
@@ -543,7 +521,10 @@ class Batch {
       row.message = "no run record";
       return true;
     }
-    take_record(text.str(), row);
+    if (!take_record(text.str(), row)) {
+      row.status = "selected";
+      row.message = "the run record could not be read";
+    }
     return true;
   }
 
@@ -589,35 +570,36 @@ std::string output_stem(const std::string& file) {
   return name;
 }
 
-void take_record(const std::string& json, BatchRow& row) {
-  const std::string_view collection = object(json, "collection");
-  const std::string_view selection = object(json, "selection");
-  row.status = field(selection, "every_series_needed") == "true" ? "all-needed" : "selected";
-  row.layout = field(json, "layout");
-  row.series = field(collection, "series");
-  row.rings = field(collection, "rings");
-  row.first = field(collection, "first");
-  row.last = field(collection, "last");
-  row.selected = field(selection, "series");
-  row.selected_rings = field(selection, "rings");
-  row.below_before = field(selection, "years_below_target_before");
-  row.below_after = field(selection, "years_below_target_after");
-  std::size_t warnings = 0;
-  for (std::size_t at = json.find("\"kind\": "); at != std::string::npos; at = json.find("\"kind\": ", at + 1))
-    ++warnings;
-  row.warnings = std::to_string(warnings);
-  row.log = field(json, "log");
-  row.record = field(json, "record");
-  row.target = field(object(json, "parameters"), "target");
-  const std::string_view statistics = object(json, "statistics");
-  row.rbar = field(statistics, "rbar");
-  row.eps_target = field(statistics, "target_eps");
-  const std::string reached = field(statistics, "eps_target_reached");
-  row.eps_reached = reached == "true" ? "TRUE" : reached == "false" ? "FALSE" : "";
-  const std::string_view reliable = object(json, "reliable_period");
-  row.reliable_from_collection = field(reliable, "from_collection");
-  row.reliable_from_selection = field(reliable, "from_selection");
-  row.sss_min = field(reliable, "sss_min");
+bool take_record(const std::string& json, BatchRow& row) {
+  const std::optional<JsonValue> read = read_json(json);
+  if (!read) return false;
+  const JsonValue& record = *read;
+  const JsonValue& collection = record["collection"];
+  const JsonValue& selection = record["selection"];
+  row.status = selection["every_series_needed"].boolean ? "all-needed" : "selected";
+  row.layout = record["layout"].scalar();
+  row.series = collection["series"].scalar();
+  row.rings = collection["rings"].scalar();
+  row.first = collection["first"].scalar();
+  row.last = collection["last"].scalar();
+  row.selected = selection["series"].scalar();
+  row.selected_rings = selection["rings"].scalar();
+  row.below_before = selection["years_below_target_before"].scalar();
+  row.below_after = selection["years_below_target_after"].scalar();
+  row.warnings = std::to_string(record["reading_warnings"].items.size());
+  row.log = record["log"].scalar();
+  row.record = record["record"].scalar();
+  row.target = record["parameters"]["target"].scalar();
+  const JsonValue& statistics = record["statistics"];
+  row.rbar = statistics["rbar"].scalar();
+  row.eps_target = statistics["target_eps"].scalar();
+  const JsonValue& reached = statistics["eps_target_reached"];
+  row.eps_reached = reached.type != JsonValue::Type::Bool ? "" : reached.boolean ? "TRUE" : "FALSE";
+  const JsonValue& reliable = record["reliable_period"];
+  row.reliable_from_collection = reliable["from_collection"].scalar();
+  row.reliable_from_selection = reliable["from_selection"].scalar();
+  row.sss_min = reliable["sss_min"].scalar();
+  return true;
 }
 
 std::string summary_csv(const std::vector<BatchRow>& rows, bool with_trees, bool with_position) {

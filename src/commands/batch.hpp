@@ -34,8 +34,8 @@ std::string summary_csv(const std::vector<BatchRow>& rows, bool with_trees = fal
 std::string summary_name(int shard, int shards);
 
 // The figures a run record holds, into the row (fields left empty when the
-// record lacks them).
-void take_record(const std::string& json, BatchRow& row);
+// record lacks them); false when the record is no JSON document.
+bool take_record(const std::string& json, BatchRow& row);
 
 // The output stem of a data file: its name without folder and extension.
 std::string output_stem(const std::string& file);

@@ -132,6 +132,147 @@ JsonWriter& JsonWriter::value(std::nullptr_t) { return raw("null"); }
 JsonWriter& JsonWriter::value(float v) { return raw(json_number(v)); }
 JsonWriter& JsonWriter::value(double v) { return raw(json_number(v)); }
 
+namespace {
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : t_(text) {}
+
+  bool document(JsonValue& v) { return value(v, 0) && (blanks(), at_ == t_.size()); }
+
+ private:
+  // Deeper than any record: a hostile file cannot exhaust the stack.
+  static constexpr int kDeepest = 64;
+
+  void blanks() {
+    while (at_ < t_.size() && (t_[at_] == ' ' || t_[at_] == '\n' || t_[at_] == '\r' || t_[at_] == '\t')) ++at_;
+  }
+  bool take(char c) {
+    blanks();
+    if (at_ < t_.size() && t_[at_] == c) return ++at_, true;
+    return false;
+  }
+  bool word(std::string_view w) {
+    if (t_.substr(at_, w.size()) != w) return false;
+    at_ += w.size();
+    return true;
+  }
+
+  bool value(JsonValue& v, int depth) {
+    blanks();
+    if (at_ >= t_.size() || depth > kDeepest) return false;
+    const char c = t_[at_];
+    if (c == '{') return ++at_, object(v, depth);
+    if (c == '[') return ++at_, array(v, depth);
+    if (c == '"') return v.type = JsonValue::Type::String, string(v.text);
+    if (word("null")) return true;
+    if (word("true") || word("false")) {
+      v.type = JsonValue::Type::Bool;
+      v.boolean = t_[at_ - 1] == 'e' && t_[at_ - 2] == 'u';
+      return true;
+    }
+    return number(v);
+  }
+
+  bool object(JsonValue& v, int depth) {
+    v.type = JsonValue::Type::Object;
+    if (take('}')) return true;
+    do {
+      std::string key;
+      JsonValue member;
+      blanks();
+      if (!string(key) || !take(':') || !value(member, depth + 1)) return false;
+      v.members.insert_or_assign(std::move(key), std::move(member));
+    } while (take(','));
+    return take('}');
+  }
+
+  bool array(JsonValue& v, int depth) {
+    v.type = JsonValue::Type::Array;
+    if (take(']')) return true;
+    do {
+      v.items.emplace_back();
+      if (!value(v.items.back(), depth + 1)) return false;
+    } while (take(','));
+    return take(']');
+  }
+
+  bool number(JsonValue& v) {
+    const std::size_t b = at_;
+    if (at_ < t_.size() && t_[at_] == '-') ++at_;
+    while (at_ < t_.size() && std::string_view("0123456789.eE+-").find(t_[at_]) != std::string_view::npos) ++at_;
+    v.type = JsonValue::Type::Number;
+    v.text = std::string(t_.substr(b, at_ - b));
+    double d = 0;
+    const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), d);
+    return !v.text.empty() && ec == std::errc() && end == v.text.data() + v.text.size();
+  }
+
+  bool hex4(char32_t& u) {
+    if (at_ + 4 > t_.size()) return false;
+    unsigned n = 0;
+    const auto [end, ec] = std::from_chars(t_.data() + at_, t_.data() + at_ + 4, n, 16);
+    if (ec != std::errc() || end != t_.data() + at_ + 4) return false;
+    at_ += 4;
+    u = n;
+    return true;
+  }
+
+  bool escape(std::string& out) {
+    if (at_ >= t_.size()) return false;
+    const char e = t_[at_++];
+    const std::string_view from = "\"\\/bfnrt", to = "\"\\/\b\f\n\r\t";
+    if (const std::size_t k = from.find(e); k != std::string_view::npos) return out += to[k], true;
+    char32_t u = 0;
+    if (e != 'u' || !hex4(u)) return false;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      char32_t low = 0;
+      if (!word("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return false;
+    }
+    console::append_utf8(out, u);
+    return true;
+  }
+
+  bool string(std::string& out) {
+    if (at_ >= t_.size() || t_[at_] != '"') return false;
+    ++at_;
+    while (at_ < t_.size() && t_[at_] != '"') {
+      const char c = t_[at_++];
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c != '\\')
+        out += c;
+      else if (!escape(out))
+        return false;
+    }
+    return at_ < t_.size() && t_[at_++] == '"';
+  }
+
+  std::string_view t_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+const JsonValue& JsonValue::operator[](std::string_view key) const {
+  static const JsonValue none;
+  const auto it = members.find(key);
+  return it == members.end() ? none : it->second;
+}
+
+std::string JsonValue::scalar() const {
+  if (type == Type::Bool) return boolean ? "true" : "false";
+  return type == Type::Number || type == Type::String ? text : std::string();
+}
+
+std::optional<JsonValue> read_json(std::string_view text) {
+  JsonValue v;
+  if (!Reader(text).document(v)) return std::nullopt;
+  return v;
+}
+
 JsonWriter& JsonWriter::strings(const std::vector<std::string>& list) {
   begin_array();
   for (const std::string& s : list) value(s);

@@ -3,6 +3,7 @@
 // numbers, reals, arrays and objects.
 #pragma once
 #include <concepts>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,5 +74,22 @@ class JsonWriter {
   std::vector<Open> open_;
   bool after_key_ = false;
 };
+
+// A document read back: a string's text unescaped, a number as written.
+struct JsonValue {
+  enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
+  bool boolean = false;
+  std::string text;
+  std::vector<JsonValue> items;
+  std::map<std::string, JsonValue, std::less<>> members;
+
+  // The member of that name; null when there is none or this is no object.
+  const JsonValue& operator[](std::string_view key) const;
+  // A number as written, a string's text, true or false; empty for null.
+  std::string scalar() const;
+};
+
+// The document of RFC 8259 in text; none when it is not one.
+std::optional<JsonValue> read_json(std::string_view text);
 
 }  // namespace velmar::commands

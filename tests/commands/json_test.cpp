@@ -124,5 +124,42 @@ TEST(JsonWriter, PlacesCommasBlanksAndLineEnds) {
             "}");
 }
 
+TEST(ReadJson, ReadsBackWhatTheWriterWrote) {
+  JsonWriter j;
+  j.begin_object(JsonWriter::Style::Lines)
+      .member("name", "a\"b\\c\td\x01")
+      .member("real", 0.1f)
+      .member("none", nullptr)
+      .member("yes", true);
+  j.key("list").begin_array(JsonWriter::Style::Lines).begin_object().member("k", 2).end_object().end_array();
+  j.end_object();
+  const std::optional<JsonValue> v = read_json(j.text() + "\n");
+  ASSERT_TRUE(v) << j.text();
+  // The text the string holds: a backslash is doubled, to stay apart from \xHH.
+  EXPECT_EQ((*v)["name"].text, "a\"b\\\\c\td\x01");
+  EXPECT_EQ((*v)["real"].scalar(), "0.1");
+  EXPECT_EQ((*v)["none"].type, JsonValue::Type::Null);
+  EXPECT_EQ((*v)["none"].scalar(), "");
+  EXPECT_EQ((*v)["yes"].scalar(), "true");
+  ASSERT_EQ((*v)["list"].items.size(), 1u);
+  EXPECT_EQ((*v)["list"].items[0]["k"].scalar(), "2");
+  EXPECT_EQ((*v)["absent"]["deeper"].type, JsonValue::Type::Null);
+}
+
+TEST(ReadJson, UnicodeEscapesBecomeUtf8) {
+  const std::optional<JsonValue> v = read_json(R"(["\u00e9\u20ac\ud83c\udf32\/"])");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->items.at(0).text, "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8c\xb2/");
+}
+
+TEST(ReadJson, RefusesWhatIsNoDocument) {
+  const std::string deep = std::string(100, '[') + std::string(100, ']');
+  for (const std::string& bad :
+       std::vector<std::string>{"", "{", "{\"a\": 1,}", "[1 2]", "{\"a\" 1}", "\"open", "\"a\x01\"", "[\"\\q\"]",
+                                "[\"\\u12\"]", "[\"\\ud800\"]", "[\"\\udc00\"]", "[1] x", "nul", "[01x]", "[-]", deep})
+    EXPECT_FALSE(read_json(bad)) << bad;
+  EXPECT_TRUE(read_json(std::string(20, '[') + std::string(20, ']')));
+}
+
 }  // namespace
 }  // namespace velmar::commands

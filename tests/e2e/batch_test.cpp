@@ -9,10 +9,32 @@
 #include <random>
 
 #include "commands/batch.hpp"
+#include "json_reader.hpp"
 #include "run_support.hpp"
 
 namespace velmar::e2e {
 namespace {
+
+// A value of a run record as summary.csv shows it: null as an empty field.
+std::string shown(const JsonValue& v) {
+  if (v.type == JsonValue::Type::Bool) return v.boolean ? "true" : "false";
+  return v.text;
+}
+
+// What summary.csv says of a run, from its record read by the tests' own
+// reader: the status, then layout to warnings.
+struct Recorded {
+  std::string status;
+  std::vector<std::string> figures;
+};
+Recorded recorded(const std::string& json) {
+  const JsonValue r = read_json(json);
+  const JsonValue &c = r["collection"], &s = r["selection"];
+  return {s["every_series_needed"].boolean ? "all-needed" : "selected",
+          {shown(r["layout"]), shown(c["series"]), shown(c["rings"]), shown(c["first"]), shown(c["last"]),
+           shown(s["series"]), shown(s["rings"]), shown(s["years_below_target_before"]),
+           shown(s["years_below_target_after"]), std::to_string(r["reading_warnings"].items.size())}};
+}
 
 // A collection in the measurement layout: n series of random spans within
 // the years from `first`, values in hundredths, 999 end markers.
@@ -136,14 +158,10 @@ TEST(Batch, EveryRowAgreesWithASelectRunOfItsFile) {
       EXPECT_TRUE(read_file(f.path() / "out" / (stem + ext)) == read_file(one.path() / "out" / (stem + ext)))
           << files[i] << ext;
     }
-    commands::BatchRow want;
-    commands::take_record(read_file(one.path() / "out" / (stem + ".LOG.json")), want);
-    const std::vector<std::string> figures = {want.layout,      want.series,   want.rings,          want.first,
-                                              want.last,        want.selected, want.selected_rings, want.below_before,
-                                              want.below_after, want.warnings};
+    const Recorded want = recorded(read_file(one.path() / "out" / (stem + ".LOG.json")));
     EXPECT_EQ(row[1], want.status) << files[i];
-    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.begin() + 14), figures) << files[i];
-    EXPECT_FALSE(want.series.empty()) << files[i];
+    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.begin() + 14), want.figures) << files[i];
+    EXPECT_FALSE(want.figures[1].empty()) << files[i];
   }
 }
 
@@ -164,13 +182,13 @@ TEST(Batch, TreeOptionsReachEveryRunAndTheSummary) {
     const std::string stem = fs::path(rows[i][0]).stem().string();
     const std::string record = read_file(f.path() / "out" / (stem + ".LOG.json"));
     EXPECT_NE(record.find("\"threshold\": 0.9,"), std::string::npos) << stem;
-    commands::BatchRow want;
-    commands::take_record(record, want);
+    const JsonValue reliable = read_json(record)["reliable_period"];
     ASSERT_EQ(rows[i].size(), 23u);
     EXPECT_EQ(std::vector<std::string>(rows[i].begin() + 20, rows[i].end()),
-              (std::vector<std::string>{want.reliable_from_collection, want.reliable_from_selection, want.sss_min}))
+              (std::vector<std::string>{shown(reliable["from_collection"]), shown(reliable["from_selection"]),
+                                        shown(reliable["sss_min"])}))
         << stem;
-    EXPECT_FALSE(want.sss_min.empty()) << stem;
+    EXPECT_FALSE(reliable["sss_min"].is_null()) << stem;
   }
   EXPECT_NE(read_file(f.path() / "out/ca533.LOG.series.csv").find(",tree,core\n"), std::string::npos);
 }
