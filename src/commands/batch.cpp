@@ -103,52 +103,10 @@ std::string first_line(const std::string& text) {
   return line;
 }
 
-// Whatever takes the name keeps it unless replacing was asked for.
-bool place_file(const std::string& temp, const std::string& name, bool replace) {
-  if (replace) return ::rename(temp.c_str(), name.c_str()) == 0;
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  if (::link(temp.c_str(), name.c_str()) != 0) return false;
-  ::unlink(temp.c_str());
-  return true;
-}
-
 bool write_summary(const std::string& path, const std::string& bytes, bool replace, std::string& why) {
-  const fs::path target(path);
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  // Locked, it is never taken for a killed batch's leftover while written.
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  if (!ok || ::fsync(fd) != 0) {
-    why = std::strerror(errno);
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (!place_file(temp, path, replace)) {
-    why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    ::close(fd);
-    return false;
-  }
-  ::close(fd);
-  return true;
+  if (console::write_whole_file(path, bytes, replace)) return true;
+  why = std::strerror(errno);
+  return false;
 }
 
 // One batch at a time in a folder: a whole batch holds the folder's lock

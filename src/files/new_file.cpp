@@ -52,12 +52,15 @@ void lock_waiting(int fd) {
 }
 
 // Held while a run looks at a name and then renames or removes it: for
-// every other run the two are one step.
+// every other run the two are one step. A folder that cannot be opened is
+// not locked: held() says so, errno why, and the caller must not go on as
+// if it were.
 class FolderLock {
  public:
   explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ >= 0) lock_waiting(fd_);
   }
+  bool held() const { return fd_ >= 0; }
   ~FolderLock() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -161,7 +164,7 @@ bool remove_leftovers(const std::string& target, bool placeholder_too) {
   if (folder_swept(folder)) return false;
   const std::string prefix = temporary_prefix(target);
   FolderLock lock(folder);
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = lock.held() ? ::opendir(folder.c_str()) : nullptr;
   if (!dir) return false;
   bool temporary_left = false;
   while (const dirent* e = ::readdir(dir)) {
@@ -192,7 +195,7 @@ int sweep_leftovers(const std::string& folder, const std::string& only_of) {
   int removed = 0;
   {
     FolderLock lock(folder);
-    DIR* dir = ::opendir(folder.c_str());
+    DIR* dir = lock.held() ? ::opendir(folder.c_str()) : nullptr;
     if (!dir) return 0;
     while (const dirent* e = ::readdir(dir)) {
       const std::string prefix = prefix_of_temporary(e->d_name);
@@ -212,12 +215,42 @@ int sweep_leftovers(const std::string& folder, const std::string& only_of) {
   if (gone.empty()) return removed;
   // The placeholders beside them: a long name is known by its prefix only.
   FolderLock lock(folder);
+  if (!lock.held()) return removed;
   for (const std::string& name : entries) {
     if (!gone.count(temporary_prefix(name))) continue;
     const std::string path = (std::filesystem::path(folder) / name).string();
     if (left_by_a_killed_run(path, true, age) && ::unlink(path.c_str()) == 0) ++removed;
   }
   return removed;
+}
+
+bool write_whole_file(const std::string& name, std::string_view bytes, bool replace) {
+  std::string temp = (std::filesystem::path(folder_of(name)) / (temporary_prefix(name) + "XXXXXX")).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  // Locked, it is never taken for a killed run's leftover while written.
+  lock_waiting(fd);
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ok = ok && ::fsync(fd) == 0;
+  if (ok) {
+    FolderLock lock(folder_of(name));
+    ok = lock.held() && (replace ? ::rename(temp.c_str(), name.c_str()) == 0 : move_if_free(temp, name));
+  }
+  const int error = errno;
+  if (!ok) ::unlink(temp.c_str());
+  ::close(fd);
+  errno = error;
+  return ok;
 }
 
 std::unique_ptr<NewFile> NewFile::create(const std::string& name, std::unique_ptr<LineFile>& file) {
@@ -304,6 +337,7 @@ void NewFile::discard() {
   const int saved = errno;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   if (placeholder_) {
+    // Unlocked too: the placeholder is still known as ours by its state.
     FolderLock lock(folder_of(target_));
     if (entry_state(target_) == expected_) ::unlink(target_.c_str());
   }
@@ -320,6 +354,7 @@ std::string NewFile::place(LineFile& file) {
   std::string placed;
   {
     FolderLock lock(folder_of(target_));
+    if (!lock.held()) throw not_written(name_, errno);
     const std::optional<State> now = entry_state(target_);
     test_delay("VELMAR_TEST_PLACING_DELAY_MS");
     if (now && *now == expected_ && !held_by_another_run_) {

@@ -15,6 +15,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "files/lines.hpp"
 
@@ -73,6 +74,11 @@ class NewFile {
   bool held_by_another_run_ = false;  // the file to be replaced is a live run's
   bool done_ = false;
 };
+
+// A whole file written at once under a locked temporary beside `name`,
+// put onto the disk, then given the name: only a free one unless `replace`.
+// False, with errno saying why, when any step fails; nothing is left then.
+bool write_whole_file(const std::string& name, std::string_view bytes, bool replace);
 
 // The environment variable by which a batch tells its runs that it has
 // swept their folder (its swept_folder_mark) of killed runs' leftovers.

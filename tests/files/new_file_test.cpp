@@ -47,6 +47,28 @@ TEST_F(NewFileTest, FreshNameHoldsAnEmptyPlaceholderUntilPlaced) {
 // Two names too long for a whole temporary's name share their first
 // characters; a killed run's leftovers of one are never taken for the
 // other's, so an empty file under the other name stays.
+// A file written whole at once (batch's summary) takes a free name, or one
+// it may replace, and leaves nothing else behind.
+TEST_F(NewFileTest, WholeFileTakesOnlyAFreeNameUnlessReplacing) {
+  ASSERT_TRUE(write_whole_file("summary.csv", "a,b\n", false));
+  EXPECT_EQ(file_bytes(work_ / "summary.csv"), "a,b\n");
+  errno = 0;
+  EXPECT_FALSE(write_whole_file("summary.csv", "c\n", false));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(file_bytes(work_ / "summary.csv"), "a,b\n");
+  ASSERT_TRUE(write_whole_file("summary.csv", "c\n", true));
+  EXPECT_EQ(file_bytes(work_ / "summary.csv"), "c\n");
+  EXPECT_EQ(names(), std::set<std::string>{"summary.csv"});
+  const mode_t mask = ::umask(027);
+  ASSERT_TRUE(write_whole_file("masked.csv", "", false));
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat((work_ / "masked.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_FALSE(write_whole_file("no/such/folder.csv", "x", false));
+  EXPECT_EQ(errno, ENOENT);
+}
+
 TEST_F(NewFileTest, LongNamesNeverShareLeftovers) {
   const std::string a = std::string(250, 'n') + "a", b = std::string(250, 'n') + "b";
   const pid_t pid = ::fork();
