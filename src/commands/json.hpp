@@ -58,6 +58,14 @@ class JsonWriter {
     return key(name).value(v);
   }
 
+  // An inline object of names and values: object_of("a", 1, "b", x).
+  template <typename... NamesAndValues>
+  JsonWriter& object_of(const NamesAndValues&... members) {
+    begin_object();
+    put_members(members...);
+    return end_object();
+  }
+
   // The document so far; whole once every container is closed.
   const std::string& text() const { return out_; }
 
@@ -67,6 +75,12 @@ class JsonWriter {
     bool any = false;
   };
   JsonWriter& raw(std::string_view json);
+  void put_members() {}
+  template <typename T, typename... Rest>
+  void put_members(std::string_view name, const T& v, const Rest&... rest) {
+    member(name, v);
+    put_members(rest...);
+  }
   void before_value();
   JsonWriter& close(char bracket);
 

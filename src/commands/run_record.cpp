@@ -47,25 +47,14 @@ void write_trees(JsonWriter& j, const selection::RunFacts& f) {
   j.member("depth_unit", f.depth_in_trees ? "trees" : "series");
   j.key("grouping").begin_array(Style::Lines);
   for (std::size_t k = 0; k < f.members.size(); ++k)
-    j.begin_object()
-        .member("seq", k + 1)
-        .member("id", k < f.ids.size() ? f.ids[k] : "")
-        .member("tree", f.members[k].tree)
-        .member("core", f.members[k].core)
-        .end_object();
+    j.object_of("seq", k + 1, "id", k < f.ids.size() ? f.ids[k] : "", "tree", f.members[k].tree, "core",
+                f.members[k].core);
   j.end_array();
   j.key("tree_windows").begin_array(Style::Lines);
   for (std::size_t k = 0; k < f.windows.size() && k < f.by_window.size(); ++k) {
     const selection::TreeWindow& w = f.by_window[k];
-    j.begin_object()
-        .member("first", f.windows[k].first)
-        .member("last", f.windows[k].last)
-        .member("trees", w.trees)
-        .member("rbar_bt", w.rbar_bt)
-        .member("rbar_wt", w.rbar_wt)
-        .member("c_eff", w.c_eff)
-        .member("rbar_eff", w.r_eff)
-        .end_object();
+    j.object_of("first", f.windows[k].first, "last", f.windows[k].last, "trees", w.trees, "rbar_bt", w.rbar_bt,
+                "rbar_wt", w.rbar_wt, "c_eff", w.c_eff, "rbar_eff", w.r_eff);
   }
   j.end_array();
   if (f.target_sss) {
@@ -78,12 +67,8 @@ void write_trees(JsonWriter& j, const selection::RunFacts& f) {
   }
   if (f.reliable)
     j.key("reliable_period")
-        .begin_object()
-        .member("threshold", f.reliable->threshold)
-        .member("from_collection", f.reliable->collection_from)
-        .member("from_selection", f.reliable->selection_from)
-        .member("sss_min", f.reliable->sss_min)
-        .end_object();
+        .object_of("threshold", f.reliable->threshold, "from_collection", f.reliable->collection_from, "from_selection",
+                   f.reliable->selection_from, "sss_min", f.reliable->sss_min);
 }
 
 void write_inputs(JsonWriter& j, const std::vector<InputFile>& inputs) {
@@ -103,14 +88,10 @@ void write_inputs(JsonWriter& j, const std::vector<InputFile>& inputs) {
 void write_parameters(JsonWriter& j, const selection::RunFacts& f) {
   const selection::Parameters& p = f.params;
   j.key("parameters")
-      .begin_object()
-      .member("target", p.target)
-      .member("length_weight", p.length_weight)
-      .member("correlation_weight", p.corr_weight)
-      .member("sensitivity_weight", p.sens_weight)
-      .member("include_length", f.includes ? std::optional<int>(p.include_length) : std::nullopt)
-      .member("exclude_length", f.excludes ? std::optional<int>(p.exclude_length) : std::nullopt)
-      .end_object();
+      .object_of("target", p.target, "length_weight", p.length_weight, "correlation_weight", p.corr_weight,
+                 "sensitivity_weight", p.sens_weight, "include_length",
+                 f.includes ? std::optional<int>(p.include_length) : std::nullopt, "exclude_length",
+                 f.excludes ? std::optional<int>(p.exclude_length) : std::nullopt);
 }
 
 void write_statistics(JsonWriter& j, const selection::RunFacts& f) {
@@ -184,21 +165,10 @@ std::string run_record_json(const RecordContext& context, const selection::RunFa
   if (f.statistics) write_statistics(j, f);
   if (f.trees) write_trees(j, f);
   write_warnings(j, f);
-  j.key("collection")
-      .begin_object()
-      .member("series", f.series)
-      .member("rings", f.rings)
-      .member("first", f.first)
-      .member("last", f.last)
-      .end_object();
+  j.key("collection").object_of("series", f.series, "rings", f.rings, "first", f.first, "last", f.last);
   j.key("selection")
-      .begin_object()
-      .member("every_series_needed", f.every_series)
-      .member("series", f.selected)
-      .member("rings", f.selected_rings)
-      .member("years_below_target_before", f.years_below_before)
-      .member("years_below_target_after", f.years_below_after)
-      .end_object();
+      .object_of("every_series_needed", f.every_series, "series", f.selected, "rings", f.selected_rings,
+                 "years_below_target_before", f.years_below_before, "years_below_target_after", f.years_below_after);
   // A script finds this run's own files here, whatever names were free.
   j.member("log", f.log_path);
   j.member("record", or_null(record));
