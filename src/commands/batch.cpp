@@ -181,6 +181,17 @@ bool is_summary_part(const std::string& name) {
          static_cast<std::size_t>(used) == name.size() && name == summary_name(k, n);
 }
 
+// How the batch is wired to the process: what its runs' standard input and
+// output are, how a stopping signal wakes it, and which signals its runs
+// are to end by.
+struct BatchWiring {
+  int null_fd = -1;
+  int wake_fd = -1;               // readable when a stopping signal came
+  std::vector<int> stop_signals;  // those the batch handles
+  int death_signal = SIGTERM;     // what a run gets when the batch dies
+  bool sigpipe_ignored = false;   // at start, as it then stays in every run
+};
+
 class Batch {
  public:
   Batch(const CommandLine& cl, std::vector<std::string> files, std::ostream& errors)
@@ -224,15 +235,15 @@ class Batch {
   }
 
   // Runs every file, or those started before a signal.
-  void run(int null_fd) {
-    null_fd_ = null_fd;
+  void run(const BatchWiring& wiring) {
+    wiring_ = wiring;
     jobs_ = jobs_within_limits(jobs_);
     start_ = std::chrono::steady_clock::now();
     for (;;) {
       while (g_stop_signal == 0 && !no_room_ && static_cast<int>(running_.size()) < jobs_ && !pending_.empty()) {
         const std::size_t i = pending_.front();
         pending_.pop_front();
-        if (startable(rows_[i])) start(i);
+        if (prepare_outputs(rows_[i])) start(i);
         show_progress();
       }
       if (running_.empty()) {
@@ -286,8 +297,9 @@ class Batch {
 
   // With --overwrite, a file's earlier outputs go as a whole before its
   // run, so that none of them is left to pass for this run's; without it,
-  // a record already there would be read as this run's.
-  bool startable(BatchRow& row) {
+  // a record already there would be read as this run's. False when the run
+  // cannot start: the row is failed then, with the reason.
+  bool prepare_outputs(BatchRow& row) {
     const std::string stem = output_stem(row.file);
     const std::string record = out(stem, ".LOG.json");
     struct stat st {};
@@ -357,26 +369,26 @@ class Batch {
     // child's own default.
     sigset_t stops, before;
     sigemptyset(&stops);
-    for (int sig : stop_signals_) sigaddset(&stops, sig);
+    for (int sig : wiring_.stop_signals) sigaddset(&stops, sig);
     ::sigprocmask(SIG_BLOCK, &stops, &before);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
       // The run ends with the batch, cleanly if it can.
-      ::prctl(PR_SET_PDEATHSIG, death_signal_);
+      ::prctl(PR_SET_PDEATHSIG, wiring_.death_signal);
       if (::getppid() != parent) ::_exit(kCannotStart);
-      for (int sig : stop_signals_) {
+      for (int sig : wiring_.stop_signals) {
         struct sigaction now {};
         ::sigaction(sig, nullptr, &now);
         if (now.sa_handler == note_stop) ::signal(sig, SIG_DFL);  // one ignored at start stays so
       }
-      ::dup2(null_fd_, STDIN_FILENO);
-      ::dup2(null_fd_, STDOUT_FILENO);
+      ::dup2(wiring_.null_fd, STDIN_FILENO);
+      ::dup2(wiring_.null_fd, STDOUT_FILENO);
       ::dup2(pipe_fds[1], STDERR_FILENO);
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      if (!sigpipe_ignored_) ::signal(SIGPIPE, SIG_DFL);  // ignored here, not in the run
+      if (!wiring_.sigpipe_ignored) ::signal(SIGPIPE, SIG_DFL);  // ignored here, not in the run
       ::execv("/proc/self/exe", argv.data());
       const int error = errno;
       const char* why = "velmar select: cannot start a run: ";
@@ -403,11 +415,11 @@ class Batch {
   void wait_for_children() {
     std::vector<pollfd> fds;
     for (const Running& r : running_) fds.push_back({r.err_fd, POLLIN, 0});
-    fds.push_back({wake_fd_read, POLLIN, 0});
+    fds.push_back({wiring_.wake_fd, POLLIN, 0});
     if (::poll(fds.data(), fds.size(), 500) < 0) return;  // a signal: the caller looks
     if (fds.back().revents & POLLIN) {
       char buf[64];
-      [[maybe_unused]] ssize_t n = ::read(wake_fd_read, buf, sizeof buf);
+      [[maybe_unused]] ssize_t n = ::read(wiring_.wake_fd, buf, sizeof buf);
     }
     for (std::size_t k = running_.size(); k-- > 0;) {
       if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -494,18 +506,12 @@ class Batch {
     errors_ << line << std::flush;
   }
 
- public:
-  int wake_fd_read = -1;
-  std::vector<int> stop_signals_;  // those the batch handles
-  int death_signal_ = SIGTERM;     // what a run gets when the batch dies
-  bool sigpipe_ignored_ = false;   // at start, as it then stays in every run
-
  private:
   const CommandLine& cl_;
   std::ostream& errors_;
   bool progress_;
   int jobs_ = 1;
-  int null_fd_ = -1;
+  BatchWiring wiring_;
   std::vector<BatchRow> rows_;
   std::deque<std::size_t> pending_;  // rows to run, in order
   std::vector<Running> running_;
@@ -793,7 +799,9 @@ int run_batch(const CommandLine& cl, std::istream& list, std::ostream& errors) {
     return 1;
   }
   g_wake_fd = wake[1];
-  batch.wake_fd_read = wake[0];
+  BatchWiring wiring;
+  wiring.null_fd = null_fd;
+  wiring.wake_fd = wake[0];
   struct sigaction sa {};
   sa.sa_handler = note_stop;
   sigemptyset(&sa.sa_mask);
@@ -803,13 +811,13 @@ int run_batch(const CommandLine& cl, std::istream& list, std::ostream& errors) {
     ::sigaction(sig, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;
     ::sigaction(sig, &sa, nullptr);
-    batch.stop_signals_.push_back(sig);
+    wiring.stop_signals.push_back(sig);
   }
-  if (std::find(batch.stop_signals_.begin(), batch.stop_signals_.end(), SIGTERM) == batch.stop_signals_.end())
-    batch.death_signal_ = SIGKILL;  // SIGTERM ignored would leave the runs going on
-  batch.sigpipe_ignored_ = std::signal(SIGPIPE, SIG_IGN) == SIG_IGN;
+  if (std::find(wiring.stop_signals.begin(), wiring.stop_signals.end(), SIGTERM) == wiring.stop_signals.end())
+    wiring.death_signal = SIGKILL;  // SIGTERM ignored would leave the runs going on
+  wiring.sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) == SIG_IGN;
 
-  batch.run(null_fd);
+  batch.run(wiring);
 
   const bool written = write_summary(summary, summary_csv(batch.rows(), cl.settings.statistics.trees(), cl.shards != 0),
                                      cl.settings.overwrite, why);
