@@ -48,7 +48,8 @@ void BM_RANKSC(benchmark::State& state) {
     selection::Parameters p;
     state.ResumeTiming();
     selection::rank_report_columns(n, *rows, *orders);
-    selection::RANKSC(con, log, n, *rows, *orders, true, p);
+    selection::AskedLengths asked(con);
+    selection::RANKSC(log, n, *rows, *orders, true, p, asked);
     benchmark::DoNotOptimize(log.records);
   }
   state.SetItemsProcessed(state.iterations() * n);

@@ -127,12 +127,13 @@ struct Ranked {
   SeriesTable rows;
   Parameters params;
 };
-Ranked ranked_beforehand(Console& con, int ns, const RunState& t, bool figures, const Parameters* given) {
+Ranked ranked_beforehand(int ns, const RunState& t, bool figures, const Parameters* given) {
   Ranked r{t.rows, given ? *given : Parameters{}};
   OrderTables orders = t.orders;
-  const Parameters lengths = r.params;
+  const Parameters given_lengths = r.params;
+  GivenLengths lengths(given_lengths);
   NoRecords none;
-  RANKSC(con, none, ns, r.rows, orders, figures, r.params, &lengths);
+  RANKSC(none, ns, r.rows, orders, figures, r.params, lengths);
   return r;
 }
 
@@ -332,7 +333,7 @@ std::optional<SssTarget> settle_parameters(Console& con, RunState& t, const Seri
   }
   std::optional<SssTarget> sss;
   if (stats.target_sss) {
-    const Ranked ranked = ranked_beforehand(con, c.series, t, figures_rank, options.parameters);
+    const Ranked ranked = ranked_beforehand(c.series, t, figures_rank, options.parameters);
     sss = target_for_sss(*stats.target_sss, f.series, f.statistics.trees, c.year_span(), c.series, ranked.params,
                          ranked.rows, stats.depth_in_trees);
     if (sss->reached)
@@ -370,7 +371,13 @@ void log_and_rank(Console& con, LineFile& log, RunState& t, const SeriesCounts& 
         "'  L  Length in years', T36, F7.2, /, '  C  Correlation with other series', T36, F7.2, /, "
         "'  S  Mean sensitivity', T36, F7.2",
         p.target, p.length_weight, p.corr_weight, p.sens_weight);
-  RANKSC(con, log, c.series, t.rows, t.orders, figures_rank, t.params, options.parameters);
+  if (options.parameters) {
+    GivenLengths given(*options.parameters);
+    RANKSC(log, c.series, t.rows, t.orders, figures_rank, t.params, given);
+  } else {
+    AskedLengths asked(con);
+    RANKSC(log, c.series, t.rows, t.orders, figures_rank, t.params, asked);
+  }
 }
 
 // The selection, copied to the new file in the compact layout (to a scratch

@@ -88,8 +88,26 @@ void rank_report_columns(int n, SeriesTable& rows, OrderTables& orders) {
   SORTRI(n, sens, orders.sens, 'D');
 }
 
-void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable& rows, OrderTables& orders, bool report,
-            Parameters& p, const Parameters* given) {
+std::int32_t AskedLengths::include_length(const std::vector<console::Item>& longest) {
+  std::int32_t include = 0;
+  console::write_list(con_.screen, "/, ' Length of series in years, ordered long to short, ten per line:', /, (10I7)",
+                      longest);
+  console::write(con_.screen, "/, ' Include all series of what length and longer?'");
+  console::ASKINT(con_, "        <CR> = None included automatically", include);
+  return include;
+}
+
+std::int32_t AskedLengths::exclude_length(const std::vector<console::Item>& shortest) {
+  std::int32_t exclude = 0;
+  if (!shortest.empty())
+    console::write_list(con_.screen, "/, ' Length of shorter series in years, ten per line:', /, (10I7)", shortest);
+  console::write(con_.screen, "/, ' Exclude all series shorter than what length?'");
+  console::ASKINT(con_, "        <CR> = None excluded automatically", exclude);
+  return exclude;
+}
+
+void RANKSC(console::RecordSink& log, int n, SeriesTable& rows, OrderTables& orders, bool report, Parameters& p,
+            LengthQuestions& questions) {
   IntColumn length_list = column<IntColumn>(n);
   for (int k = 1; k <= n; ++k) length_list[k] = rows[k].length;
   SORTII(n, length_list, orders.length, 'D');
@@ -108,15 +126,7 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
 
   // With no series there is no longest or shortest length to look at.
   const int shown = std::min(n, kShown);
-  std::int32_t include = 0;
-  if (given) {
-    include = given->include_length;
-  } else {
-    console::write_list(con.screen, "/, ' Length of series in years, ordered long to short, ten per line:', /, (10I7)",
-                        lengths(length_list, 1, shown));
-    console::write(con.screen, "/, ' Include all series of what length and longer?'");
-    console::ASKINT(con, "        <CR> = None included automatically", include);
-  }
+  std::int32_t include = questions.include_length(lengths(length_list, 1, shown));
   p.include_given = include > 0;
   if (include <= 0) include = longest + 1;
   if (longest >= include)
@@ -125,16 +135,8 @@ void RANKSC(console::Console& con, console::RecordSink& log, int n, SeriesTable&
   else
     console::write(log, "/, '(No long series are automatically included)'");
 
-  std::int32_t exclude = 0;
-  if (given) {
-    exclude = given->exclude_length;
-  } else {
-    if (n > kShown)
-      console::write_list(con.screen, "/, ' Length of shorter series in years, ten per line:', /, (10I7)",
-                          lengths(length_list, n - kShown + 1, n));
-    console::write(con.screen, "/, ' Exclude all series shorter than what length?'");
-    console::ASKINT(con, "        <CR> = None excluded automatically", exclude);
-  }
+  const std::int32_t exclude =
+      questions.exclude_length(n > kShown ? lengths(length_list, n - kShown + 1, n) : std::vector<console::Item>{});
   if (n >= 1 && length_list[n] < exclude)
     console::write(log, "/, 'Series shorter than', I5, ' are excluded'", exclude);
   else

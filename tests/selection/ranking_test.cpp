@@ -24,6 +24,7 @@ struct RankRun {
   SeriesTable rows;
   OrderTables orders;
   Parameters p;
+  AskedLengths asked{con};
   explicit RankRun(const std::string& replies) : in(replies) { orders.reset(); }
   // What the screen shows, with line ends as plain LF.
   std::string screen() const {
@@ -48,7 +49,7 @@ void expect_identity(const OrderTables& o, int n) {
 TEST(Ranksc, FourSeriesByLengthScore400To1600) {
   RankRun r("\n\n");
   r.lengths({30, 50, 20, 40});
-  RANKSC(r.con, r.log, 4, r.rows, r.orders, false, r.p);
+  RANKSC(r.log, 4, r.rows, r.orders, false, r.p, r.asked);
   EXPECT_EQ(r.log.text(),
             "\n"
             "Sequence number and LENGTH, ranked\n"
@@ -91,7 +92,7 @@ TEST_P(ScoreWeights, NormaliseToMean1000) {
   r.p.corr_weight = c.corr;
   r.p.sens_weight = 0.0f;
   if (c.report) rank_report_columns(4, r.rows, r.orders);
-  RANKSC(r.con, r.log, 4, r.rows, r.orders, c.report, r.p);
+  RANKSC(r.log, 4, r.rows, r.orders, c.report, r.p, r.asked);
   for (int i = 1; i <= 4; ++i) EXPECT_FLOAT_EQ(r.rows[i].score, c.scores[i - 1]) << "row " << i;
   expect_identity(r.orders, 4);
 }
@@ -123,7 +124,7 @@ std::vector<float> scores_of_forty(float length, float corr, float sens) {
   r.p.corr_weight = corr;
   r.p.sens_weight = sens;
   rank_report_columns(n, r.rows, r.orders);
-  RANKSC(r.con, r.log, n, r.rows, r.orders, true, r.p);
+  RANKSC(r.log, n, r.rows, r.orders, true, r.p, r.asked);
   std::vector<float> s;
   for (int i = 1; i <= n; ++i) s.push_back(r.rows[i].score);
   return s;
@@ -175,7 +176,7 @@ TEST(Ranksc, WeightsThatAllButCancelGiveRealScores) {
     r.p.corr_weight = -1.0f;
     r.p.sens_weight = tiny;
     rank_report_columns(3, r.rows, r.orders);
-    RANKSC(r.con, r.log, 3, r.rows, r.orders, true, r.p);
+    RANKSC(r.log, 3, r.rows, r.orders, true, r.p, r.asked);
     EXPECT_EQ(r.rows[1].score, -std::numeric_limits<float>::max()) << tiny;
     EXPECT_EQ(r.rows[2].score, std::numeric_limits<float>::max()) << tiny;
     EXPECT_NEAR(r.rows[3].score, 3000.0f, 1.0f) << tiny;
@@ -194,7 +195,7 @@ TEST(Ranksc, WithReportLogsCorrelationAndSensitivity) {
   rank_report_columns(3, r.rows, r.orders);
   EXPECT_EQ(r.orders.corr[1], 3);
   EXPECT_EQ(r.orders.sens[1], 2);
-  RANKSC(r.con, r.log, 3, r.rows, r.orders, true, r.p);
+  RANKSC(r.log, 3, r.rows, r.orders, true, r.p, r.asked);
   EXPECT_EQ(r.log.text(),
             "\n"
             "Sequence number and LENGTH, ranked\n"
@@ -234,7 +235,7 @@ TEST_P(LengthQuestions, LogWhatTheyDo) {
   const LengthAnswer& c = GetParam();
   RankRun r(c.replies);
   r.lengths({100, 200, 300});
-  RANKSC(r.con, r.log, 3, r.rows, r.orders, false, r.p);
+  RANKSC(r.log, 3, r.rows, r.orders, false, r.p, r.asked);
   EXPECT_EQ(r.log.lines.at(4), c.include_line);
   EXPECT_EQ(r.log.lines.at(6), c.exclude_line);
   EXPECT_EQ(r.p.include_length, c.include);
@@ -256,7 +257,7 @@ TEST(Ranksc, MoreThan160SeriesShowsBothLengthLists) {
   std::vector<int> ls;
   for (int i = 1; i <= 170; ++i) ls.push_back(i);
   r.lengths(ls);
-  RANKSC(r.con, r.log, 170, r.rows, r.orders, false, r.p);
+  RANKSC(r.log, 170, r.rows, r.orders, false, r.p, r.asked);
   const std::string s = r.screen();
   // The longest 160 end at 11; the shortest 160 start at 160.
   EXPECT_NE(s.find("\n    20     19     18     17     16     15     14     13     12     11\n\n"
@@ -272,7 +273,7 @@ TEST(Ranksc, MoreThan160SeriesShowsBothLengthLists) {
 
 TEST(Ranksc, NoSeriesAsksAndLogsWithoutLookingPastTheTable) {
   RankRun r("\n5\n");
-  RANKSC(r.con, r.log, 0, r.rows, r.orders, false, r.p);
+  RANKSC(r.log, 0, r.rows, r.orders, false, r.p, r.asked);
   EXPECT_EQ(r.log.lines.at(4), "(No long series are automatically included)");
   EXPECT_EQ(r.log.lines.at(6), "(No short series are automatically excluded)");
 }
