@@ -255,9 +255,10 @@ void announce_figures(Console& con, LineFile& log, const StatisticsOptions& stat
 }
 
 // The collection from the report, when one is given (its figures ranked at
-// once), or from a scan of the data file (its warnings to the log too).
+// once), or from a scan of the data file (its warnings to the log too),
+// which keeps the series when kept is given.
 ScanResult find_collection(Console& con, LineFile& log, const RunFiles& files, RunState& t, const Capacities& cap,
-                           const SeriesReader& read_data) {
+                           const SeriesReader& read_data, KeptSeries* kept) {
   ScanResult found;
   if (files.report()) {
     const ReportResult r = RDPT7(con, log, kReportUnit, files.report_name, t.rows, cap.series);
@@ -266,7 +267,7 @@ ScanResult find_collection(Console& con, LineFile& log, const RunFiles& files, R
     rank_report_columns(found.series, t.rows, t.orders);
   } else {
     try {
-      found = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log, cap.series);
+      found = SPNSCN(con.screen, con.file(kDataUnit), read_data, t.rows, t.values, &log, cap.series, kept);
     } catch (datafiles::reading::OverCapacity& stop) {
       if (cap.specified()) stop.message += datafiles::reading::kTakeItWhole;
       throw;
@@ -295,13 +296,18 @@ struct Figures {
   std::vector<std::string> ids;
 };
 
+// From the series the scan kept, or, after a report, read from the data file.
 Figures compute_figures(Console& con, RunState& t, const SeriesCounts& c, const StatisticsOptions& stats,
-                        bool computed_ranking) {
+                        bool computed_ranking, std::optional<KeptSeries>& scanned) {
   Figures f;
   if (!stats.any()) return f;
-  std::vector<TreeCore> said;
-  f.series = read_collection(con, kDataUnit, c.series, &said);
-  f.statistics = compute_statistics(f.series, c.year_span(), c.series, t.rows, stats, said);
+  KeptSeries kept;
+  if (scanned)
+    kept = std::move(*scanned);
+  else
+    kept.series = read_collection(con, kDataUnit, c.series, &kept.said);
+  f.series = std::move(kept.series);
+  f.statistics = compute_statistics(f.series, c.year_span(), c.series, t.rows, stats, kept.said);
   if (computed_ranking) {
     put_figures(f.statistics, c.series, t.rows);
     rank_report_columns(c.series, t.rows, t.orders);
@@ -577,8 +583,11 @@ void run(Console& con, const RunOptions& options) {
                                         datafiles::MendedTally* tally) {
     datafiles::SERPAS(con, kDataUnit, rec, values, tally);
   };
-  const ScanResult collection = find_collection(con, log, files, t, options.capacities, read_data);
-  const Figures figures = compute_figures(con, t, collection, stats, computed_ranking);
+  std::optional<KeptSeries> scanned;
+  if (stats.any() && !files.report()) scanned.emplace();
+  const ScanResult collection =
+      find_collection(con, log, files, t, options.capacities, read_data, scanned ? &*scanned : nullptr);
+  const Figures figures = compute_figures(con, t, collection, stats, computed_ranking, scanned);
   con.screen.put(console::on_screen(collection_span_line(collection)));
   const std::optional<SssTarget> sss = settle_parameters(con, t, collection, figures, options, figures_rank);
   log_and_rank(con, log, t, collection, figures, sss, options, figures_rank);

@@ -38,7 +38,7 @@ void report_mended(console::RecordSink& screen, console::RecordSink& log, const 
 }  // namespace
 
 ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const SeriesReader& read, SeriesTable& rows,
-                  datafiles::ValueBuffer& values, console::RecordSink* warnings, int most) {
+                  datafiles::ValueBuffer& values, console::RecordSink* warnings, int most, KeptSeries* kept) {
   ScanResult r;
   console::write(screen, "' Finding time spans', /");
   file.rewind();
@@ -57,6 +57,13 @@ ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const 
       break;
     }
     r.series = i;
+    if (kept) {
+      SeriesValues& s = kept->series.emplace_back();
+      s.first = rec.first_year;
+      s.values.reserve(static_cast<std::size_t>(rec.length));
+      for (int k = 1; k <= rec.length; ++k) s.values.push_back(values[k]);
+      kept->said.push_back({rec.tree, rec.core});
+    }
     rows[i].first = rec.first_year;
     rows[i].last = rec.first_year + rec.length - 1;
     rows[i].length = rec.length;

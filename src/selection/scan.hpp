@@ -8,6 +8,7 @@
 #include "files/lines.hpp"
 #include "format/layout.hpp"
 #include "selection/tables.hpp"
+#include "selection/tree_statistics.hpp"
 
 namespace velmar::selection {
 
@@ -25,8 +26,14 @@ using SeriesReader = std::function<void(datafiles::SeriesRecord&, datafiles::Val
 // Rewinds the file and reads it with read, at most most series, the rows
 // growing with them. When warnings is given (the data file's scan), what
 // reading mended and series left unread are reported on the screen and in
-// it; the new file's scan gives none.
+// it; the new file's scan gives none. With kept, the series read are kept
+// there, for figures computed from them all, instead of a second reading.
+struct KeptSeries {
+  Collection series;
+  std::vector<TreeCore> said;  // each series' tree and core as its layout gave them
+};
 ScanResult SPNSCN(console::RecordSink& screen, console::LineSource& file, const SeriesReader& read, SeriesTable& rows,
-                  datafiles::ValueBuffer& values, console::RecordSink* warnings, int most = kMaxSeries);
+                  datafiles::ValueBuffer& values, console::RecordSink* warnings, int most = kMaxSeries,
+                  KeptSeries* kept = nullptr);
 
 }  // namespace velmar::selection
