@@ -37,11 +37,11 @@ struct Scan {
     con.unit(kDataUnit).file = console::LineFile::from_text(text);
     con.unit(kDataUnit).format_code = code;
   }
-  ScanResult run(bool warn = true, int most = kMaxSeries) {
+  ScanResult run(bool warn = true, int most = kMaxSeries, KeptSeries* kept = nullptr) {
     auto read = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v, datafiles::MendedTally* tally) {
       datafiles::SERPAS(con, kDataUnit, rec, v, tally);
     };
-    return SPNSCN(con.screen, con.file(kDataUnit), read, rows, values, warn ? &log : nullptr, most);
+    return SPNSCN(con.screen, con.file(kDataUnit), read, rows, values, warn ? &log : nullptr, most, kept);
   }
 };
 
@@ -61,6 +61,22 @@ TEST(Scan, FillsTheTableAndCountsOverOneLine) {
   EXPECT_EQ(s.rows[12].length, 10);
   EXPECT_EQ(s.out.str(), "Finding time spans\r\n\r    5 series\r   10 series\r   12 series in file");
   EXPECT_TRUE(s.log.lines.empty());
+}
+
+// The figures computed from the series take them from the scan: each
+// series whole, in order, and nothing of the read that delivered none.
+TEST(Scan, KeepsTheSeriesItReadsWhenAsked) {
+  const std::string text =
+      measured("AAA", 1600) + "BBB     1650   150   250   999\r\n" + "CCC     1600   999\r\n" + measured("DDD", 1700);
+  Scan s(text);
+  KeptSeries kept;
+  ASSERT_EQ(s.run(true, kMaxSeries, &kept).series, 2);
+  ASSERT_EQ(kept.series.size(), 2u);
+  EXPECT_EQ(kept.series[0].first, 1600);
+  EXPECT_EQ(kept.series[0].values, std::vector<float>(10, 1.0f));
+  EXPECT_EQ(kept.series[1].first, 1650);
+  EXPECT_EQ(kept.series[1].values, (std::vector<float>{1.5f, 2.5f}));
+  EXPECT_EQ(kept.said.size(), 2u);
 }
 
 TEST(Scan, EmptyFileGivesTheEmptySpan) {
