@@ -674,46 +674,54 @@ std::string numbers(const std::vector<std::size_t>& list) {
   return text;
 }
 
-int merge_summaries(const CommandLine& cl, std::ostream& errors) {
-  const std::string& dir = cl.merge_dir;
-  std::map<int, std::string> parts;  // K: name
+// The parts of a split list: K and its file's name, all of one split of N.
+struct SummaryParts {
+  std::map<int, std::string> names;
   int shards = 0;
+};
+
+bool find_parts(const std::string& dir, SummaryParts& parts, std::ostream& errors) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
     if (!is_summary_part(name)) continue;
     int k = 0, n = 0;
     std::sscanf(name.c_str(), "summary.%d-of-%d.csv", &k, &n);
-    if (shards != 0 && n != shards) {
-      errors << "velmar batch: " << dir << " holds parts of different splits: " << parts.begin()->second << " and "
-             << name << "\n";
-      return 1;
+    if (parts.shards != 0 && n != parts.shards) {
+      errors << "velmar batch: " << dir << " holds parts of different splits: " << parts.names.begin()->second
+             << " and " << name << "\n";
+      return false;
     }
-    shards = n;
-    parts[k] = name;
+    parts.shards = n;
+    parts.names[k] = name;
   }
   if (ec) {
     errors << "velmar batch: cannot read the folder " << dir << ": " << ec.message() << "\n";
-    return 1;
+    return false;
   }
-  if (parts.empty()) {
+  if (parts.names.empty()) {
     errors << "velmar batch: no summary.K-of-N.csv in " << dir << "\n";
-    return 1;
+    return false;
   }
-  std::string header;
-  std::map<std::size_t, std::string> rows;  // position: the row without it
-  for (const auto& [k, name] : parts) {
+  return true;
+}
+
+// The rows of every part by their position in the whole list (without it),
+// and the header they share.
+bool read_parts(const std::string& dir, const SummaryParts& parts, std::string& header,
+                std::map<std::size_t, std::string>& rows, std::ostream& errors) {
+  for (const auto& [k, name] : parts.names) {
     std::ifstream in(dir + "/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     if (!in) {
       errors << "velmar batch: cannot read " << dir << "/" << name << ": " << std::strerror(errno) << "\n";
-      return 1;
+      return false;
     }
     const std::vector<std::string> records = csv_records(text.str());
     if (records.empty() || !records[0].starts_with("position,") || (!header.empty() && records[0] != header)) {
       errors << "velmar batch: " << dir << "/" << name << " is no part of this split (its header differs)\n";
-      return 1;
+      return false;
     }
     header = records[0];
     for (std::size_t r = 1; r < records.size(); ++r) {
@@ -721,27 +729,42 @@ int merge_summaries(const CommandLine& cl, std::ostream& errors) {
       std::size_t position = 0;
       const auto [end, bad] = std::from_chars(records[r].data(), records[r].data() + comma, position);
       if (bad != std::errc() || end != records[r].data() + comma || position == 0 ||
-          static_cast<int>((position - 1) % static_cast<std::size_t>(shards)) != k - 1 ||
+          static_cast<int>((position - 1) % static_cast<std::size_t>(parts.shards)) != k - 1 ||
           !rows.emplace(position, records[r].substr(comma + 1)).second) {
         errors << "velmar batch: " << dir << "/" << name << ": line " << r + 1 << " has no position of its own\n";
-        return 1;
+        return false;
       }
     }
   }
+  return true;
+}
+
+// A part or a position missing leaves the whole list untold: no summary.
+bool whole_list(const std::string& dir, const SummaryParts& parts, const std::map<std::size_t, std::string>& rows,
+                std::ostream& errors) {
   std::vector<std::size_t> missing_parts, missing_positions;
-  for (int k = 1; k <= shards; ++k)
-    if (!parts.count(k)) missing_parts.push_back(static_cast<std::size_t>(k));
+  for (int k = 1; k <= parts.shards; ++k)
+    if (!parts.names.count(k)) missing_parts.push_back(static_cast<std::size_t>(k));
   const std::size_t last = rows.empty() ? 0 : rows.rbegin()->first;
   for (std::size_t p = 1; p <= last; ++p)
-    if (!rows.count(p) && parts.count(static_cast<int>((p - 1) % static_cast<std::size_t>(shards)) + 1))
+    if (!rows.count(p) && parts.names.count(static_cast<int>((p - 1) % static_cast<std::size_t>(parts.shards)) + 1))
       missing_positions.push_back(p);
-  if (!missing_parts.empty() || !missing_positions.empty()) {
-    errors << "velmar batch: " << dir << "/summary.csv not written:";
-    if (!missing_parts.empty()) errors << " parts missing (of " << shards << "): " << numbers(missing_parts) << ";";
-    if (!missing_positions.empty()) errors << " positions missing: " << numbers(missing_positions) << ";";
-    errors << " the whole list would be untold\n";
+  if (missing_parts.empty() && missing_positions.empty()) return true;
+  errors << "velmar batch: " << dir << "/summary.csv not written:";
+  if (!missing_parts.empty()) errors << " parts missing (of " << parts.shards << "): " << numbers(missing_parts) << ";";
+  if (!missing_positions.empty()) errors << " positions missing: " << numbers(missing_positions) << ";";
+  errors << " the whole list would be untold\n";
+  return false;
+}
+
+int merge_summaries(const CommandLine& cl, std::ostream& errors) {
+  const std::string& dir = cl.merge_dir;
+  SummaryParts parts;
+  std::string header;
+  std::map<std::size_t, std::string> rows;  // position: the row without it
+  if (!find_parts(dir, parts, errors) || !read_parts(dir, parts, header, rows, errors) ||
+      !whole_list(dir, parts, rows, errors))
     return 1;
-  }
   std::string bytes = header.substr(header.find(',') + 1) + "\n";
   for (const auto& [position, row] : rows) bytes += row + "\n";
   const std::string summary = dir + "/summary.csv";
