@@ -17,24 +17,6 @@
 namespace velmar::e2e {
 namespace {
 
-struct Split {
-  int status = -1;
-  std::string out, err;
-};
-
-Split run_split(const Folder& f, const std::string& args) {
-  const fs::path dir = f.path();
-  const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' timeout 60 '" VELMAR_BINARY "' " +
-                          args + " < /dev/null > .out 2> .err";
-  const int rc = std::system(cmd.c_str());
-  Split s;
-  s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  s.out = read_file(dir / ".out");
-  s.err = read_file(dir / ".err");
-  for (const char* n : {".out", ".err"}) fs::remove(dir / n);
-  return s;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
