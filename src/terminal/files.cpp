@@ -290,7 +290,9 @@ void OPENFL(Console& con, int unit, std::string& name, int record_length, std::s
     }
     name = fit(working, field);
     // Without a new file the log would have no name but ".LOG": a blank
-    // name for it is asked for again, as after the overwrite question.
+    // name for it is asked for again, as after the overwrite question. So
+    // is one that starts with a blank, which would connect no file at all.
+    if (output && working[0] == ' ') working.assign(working.size(), ' ');
     const bool blank_output = output && trimmed(working).empty();
     if (working[0] == ' ' && !blank_output) {
       connect_scratch(con, unit);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "datafiles/column_reader.hpp"
 #include "datafiles/readers.hpp"
 #include "datafiles/writer.hpp"
 #include "format/text.hpp"
@@ -15,24 +16,6 @@
 
 namespace velmar::e2e {
 namespace {
-
-struct Split {
-  int status = -1;
-  std::string out, err;
-};
-
-Split run_split(const Folder& f, const std::string& args) {
-  const fs::path dir = f.path();
-  const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' timeout 60 '" VELMAR_BINARY "' " +
-                          args + " < /dev/null > .out 2> .err";
-  const int rc = std::system(cmd.c_str());
-  Split s;
-  s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  s.out = read_file(dir / ".out");
-  s.err = read_file(dir / ".err");
-  for (const char* n : {".out", ".err"}) fs::remove(dir / n);
-  return s;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -78,27 +61,13 @@ std::vector<Values> compact_values(const fs::path& path) {
   return all;
 }
 
-std::vector<Values> csv_values(const std::string& text) {
-  const std::vector<std::string> rows = lines_of(text);
+// The table read back by the program's own column reader.
+std::vector<Values> csv_values(const fs::path& path) {
+  auto f = console::LineFile::open_existing(path.string());
   std::vector<Values> all;
-  std::istringstream header(rows.at(0));
-  std::string cell;
-  std::getline(header, cell, ',');
-  EXPECT_EQ(cell, "year");
-  while (std::getline(header, cell, ',')) all.push_back({cell, 0, {}});
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    std::istringstream row(rows[r] + ",");
-    std::getline(row, cell, ',');
-    const int year = std::stoi(cell);
-    for (Values& s : all) {
-      std::getline(row, cell, ',');
-      if (cell.empty()) continue;
-      float v = 0;
-      std::from_chars(cell.data(), cell.data() + cell.size(), v);
-      if (s.v.empty()) s.first = year;
-      s.v.push_back(v);
-    }
-  }
+  if (!f) return all;
+  for (const datafiles::WholeSeries& s : datafiles::parse_column_table(*f).series)
+    all.push_back({s.name, s.first_year, s.values});
   return all;
 }
 
@@ -128,7 +97,7 @@ TEST_P(OutputLayouts, MeasurementLinesAndCsvValuesAgreeWithTheCompactRun) {
       if (console::trimmed(line.substr(0, 8)) == s.id) own += line + "\r\n";
   EXPECT_TRUE(read_file(measured.path() / "s.rwl") == own);
 
-  const std::vector<Values> cells = csv_values(read_file(table.path() / "s.csv"));
+  const std::vector<Values> cells = csv_values(table.path() / "s.csv");
   ASSERT_EQ(cells.size(), selected.size());
   for (std::size_t k = 0; k < cells.size(); ++k) {
     EXPECT_EQ(cells[k].id, selected[k].id);

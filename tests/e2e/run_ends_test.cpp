@@ -362,6 +362,35 @@ INSTANTIATE_TEST_SUITE_P(Limits, SizeLimit,
                                            LimitCase{"Log", 2000, true, "sel.LOG"}),
                          [](const ::testing::TestParamInfo<LimitCase>& p) { return std::string(p.param.name); });
 
+// The log's last block fails after the new file is whole but before it is
+// given its name: the run fails, and no new file stands, visible or hidden.
+// A target of 2 keeps the new file smaller than the log.
+const std::string kSmallSelection = through_files("ca533.rwl", "sel.cmp") + "T\n2\n\n\n\n";
+
+TEST(SizeLimitAtTheEnd, LogsLastBlockFailingLeavesNoNewFile) {
+  std::uintmax_t log_size = 0, new_size = 0;
+  {
+    Folder whole;
+    whole.copy_in(test_data("ca533.rwl"));
+    Child run(whole.path());
+    run.type(kSmallSelection);
+    run.close_keyboard();
+    ASSERT_EQ(run.finish(), 0) << run.screen();
+    log_size = fs::file_size(whole.path() / "sel.LOG");
+    new_size = fs::file_size(whole.path() / "sel.cmp");
+  }
+  ASSERT_LT(new_size + 100, log_size) << "the log must be the larger file for the limit to reach it last";
+  Folder f;
+  f.copy_in(test_data("ca533.rwl"));
+  Child run(f.path(), Child::Options{static_cast<rlim_t>(log_size - 1), true, {}});
+  run.type(kSmallSelection);
+  run.close_keyboard();
+  EXPECT_EQ(run.finish(), 1) << run.screen();
+  EXPECT_TRUE(ends_with(run.screen(), " >> The file sel.LOG could not be written completely: File too large\r\n"))
+      << run.screen().substr(run.screen().size() - 300);
+  EXPECT_EQ(names_in(f.path()), (std::set<std::string>{"ca533.rwl", "ORV.INI", "sel.LOG"}));
+}
+
 // ---- The new file is never one of the run's inputs -----------------------
 
 struct SameFileCase {

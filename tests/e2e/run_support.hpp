@@ -61,6 +61,26 @@ inline std::string last_line(const std::string& text) {
   return at == std::string::npos ? t : t.substr(at + 2);
 }
 
+// A run with its standard output and standard error apart; a time limit
+// keeps a hang from stalling the suite.
+struct Split {
+  int status = -1;
+  std::string out, err;
+};
+
+inline Split run_split(const fs::path& dir, const std::string& args, const std::string& input = "", int seconds = 120) {
+  write_file(dir / ".in", input);
+  const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' timeout " +
+                          std::to_string(seconds) + " '" VELMAR_BINARY "' " + args + " < .in > .out 2> .err";
+  const int rc = std::system(cmd.c_str());
+  Split s;
+  s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  s.out = read_file(dir / ".out");
+  s.err = read_file(dir / ".err");
+  for (const char* n : {".in", ".out", ".err"}) fs::remove(dir / n);
+  return s;
+}
+
 struct Outcome {
   fs::path dir;
   int status = -1;
@@ -105,6 +125,10 @@ class Folder {
  private:
   fs::path dir_;
 };
+
+inline Split run_split(const Folder& f, const std::string& args, const std::string& input = "") {
+  return run_split(f.path(), args, input);
+}
 
 inline fs::path test_data(const std::string& name) { return fs::path(VELMAR_TEST_DATA) / name; }
 // build/velmar as a child in its own process group, its keyboard and screen

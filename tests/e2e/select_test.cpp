@@ -10,26 +10,6 @@ namespace {
 
 const char* const kCompanions[] = {".depth.csv", ".series.csv", ".svg"};
 
-// A run with its standard output and standard error apart.
-struct Split {
-  int status = -1;
-  std::string out, err;
-};
-
-Split run_split(const Folder& f, const std::string& args, const std::string& input = "") {
-  const fs::path dir = f.path();
-  write_file(dir / ".in", input);
-  const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' timeout 60 '" VELMAR_BINARY "' " +
-                          args + " < .in > .out 2> .err";
-  const int rc = std::system(cmd.c_str());
-  Split s;
-  s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  s.out = read_file(dir / ".out");
-  s.err = read_file(dir / ".err");
-  for (const char* n : {".in", ".out", ".err"}) fs::remove(dir / n);
-  return s;
-}
-
 // Every file a dialogue and a select run leave must be the same, but the
 // record, which says how it was started.
 void expect_same_files(const Folder& dialogue, const Folder& select, const std::string& what) {

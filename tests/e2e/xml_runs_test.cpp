@@ -38,24 +38,6 @@ std::string as_xml(const std::string& values_csv, const std::string& unit, doubl
   return xml + "</tridas>\n";
 }
 
-struct Split {
-  int status = -1;
-  std::string out, err;
-};
-
-Split run_split(const Folder& f, const std::string& args) {
-  const fs::path dir = f.path();
-  const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' timeout 60 '" VELMAR_BINARY "' " +
-                          args + " < /dev/null > .out 2> .err";
-  const int rc = std::system(cmd.c_str());
-  Split s;
-  s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  s.out = read_file(dir / ".out");
-  s.err = read_file(dir / ".err");
-  for (const char* n : {".out", ".err"}) fs::remove(dir / n);
-  return s;
-}
-
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);

@@ -148,9 +148,10 @@ TEST_F(Openfl, EmptyReplyConnectsAnEmptyScratchFile) {
 
 // A new file with no name would leave its log and companions under the
 // hidden name ".LOG": a blank reply is asked for again, as a blank name
-// after the overwrite question is.
+// after the overwrite question is. A reply that starts with a blank would
+// connect no file at all, and the run would end as if it had written one.
 TEST_F(Openfl, BlankNewFileReplyIsAskedForAgain) {
-  for (const char* reply : {"\n", "   \n"}) {
+  for (const char* reply : {"\n", "   \n", " sel.cmp\n"}) {
     Console& con = console(std::string(reply) + "\nlater.txt\n");
     std::string name = "previous name       ";
     OPENFL(con, kNewUnit, name, 0, "?LSelected series");
