@@ -64,24 +64,6 @@ std::string measurement_file(int n, int first, int years, unsigned seed) {
   return out;
 }
 
-struct Split {
-  int status = -1;
-  std::string out, err;
-};
-
-Split run_in(const fs::path& dir, const std::string& args, const std::string& input = "") {
-  write_file(dir / ".in", input);
-  const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' timeout 120 '" VELMAR_BINARY "' " +
-                          args + " < .in > .out 2> .err";
-  const int rc = std::system(cmd.c_str());
-  Split s;
-  s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  s.out = read_file(dir / ".out");
-  s.err = read_file(dir / ".err");
-  for (const char* n : {".in", ".out", ".err"}) fs::remove(dir / n);
-  return s;
-}
-
 // summary.csv's rows as fields (no field here holds a line end).
 std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
@@ -132,7 +114,7 @@ TEST(Batch, EveryRowAgreesWithASelectRunOfItsFile) {
   for (const std::string& n : files) list += n + "\n";
 
   const std::string options = " --target 8 --exclude-length 40";
-  const Split b = run_in(f.path(), "batch - --out-dir out --jobs 3" + options, list);
+  const Split b = run_split(f.path(), "batch - --out-dir out --jobs 3" + options, list);
   EXPECT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(b.err, "") << "no progress line when standard error is no terminal";
   const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
@@ -149,8 +131,8 @@ TEST(Batch, EveryRowAgreesWithASelectRunOfItsFile) {
     Folder one;
     one.copy_in(f.path() / files[i]);
     fs::create_directory(one.path() / "out");
-    const Split s = run_in(one.path(), "select " + files[i] + " -o out/" + stem + ".cmp --log out/" + stem + ".LOG" +
-                                           options + " --quiet");
+    const Split s = run_split(one.path(), "select " + files[i] + " -o out/" + stem + ".cmp --log out/" + stem + ".LOG" +
+                                              options + " --quiet");
     EXPECT_EQ(row[2], std::to_string(s.status)) << files[i];
     for (const std::string ext : {".cmp", ".LOG", ".LOG.depth.csv", ".LOG.series.csv", ".LOG.svg"}) {
       EXPECT_EQ(fs::exists(f.path() / "out" / (stem + ext)), fs::exists(one.path() / "out" / (stem + ext)))
@@ -171,7 +153,7 @@ TEST(Batch, TreeOptionsReachEveryRunAndTheSummary) {
   Folder f;
   f.copy_in(test_data("ca533.rwl"));
   f.copy_in(test_data("wa082.rwl"));
-  const Split b = run_in(f.path(), "batch ca533.rwl wa082.rwl --out-dir out --ids 3,2,1 --target 8 --reliable 0.9");
+  const Split b = run_split(f.path(), "batch ca533.rwl wa082.rwl --out-dir out --ids 3,2,1 --target 8 --reliable 0.9");
   ASSERT_EQ(b.status, 0) << b.err;
   const std::string summary = read_file(f.path() / "out/summary.csv");
   EXPECT_EQ(summary.substr(0, summary.find('\n')),
@@ -201,9 +183,9 @@ TEST(Batch, ASharedStemAndUnreadableFilesFailAloneAndAreNamed) {
   f.copy_in(test_data("co021.cmp"));
   fs::create_directory(f.path() / "folder.rwl");
   write_file(f.path() / "noise.rwl", std::string("\x01\x02 not series\n", 15));
-  const Split b = run_in(f.path(),
-                         "batch ca533.rwl again/ca533.rwl folder.rwl missing.rwl noise.rwl co021.cmp "
-                         "--out-dir out");
+  const Split b = run_split(f.path(),
+                            "batch ca533.rwl again/ca533.rwl folder.rwl missing.rwl noise.rwl co021.cmp "
+                            "--out-dir out");
   EXPECT_EQ(b.status, 1) << b.err;
   const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
   ASSERT_EQ(rows.size(), 7u);
@@ -222,7 +204,7 @@ TEST(Batch, ASharedStemAndUnreadableFilesFailAloneAndAreNamed) {
   Folder one;
   one.copy_in(test_data("ca533.rwl"));
   fs::create_directory(one.path() / "out");
-  run_in(one.path(), "select ca533.rwl -o out/ca533.cmp --log out/ca533.LOG --quiet");
+  run_split(one.path(), "select ca533.rwl -o out/ca533.cmp --log out/ca533.LOG --quiet");
   EXPECT_TRUE(read_file(f.path() / "out/ca533.cmp") == read_file(one.path() / "out/ca533.cmp"));
 }
 
@@ -231,7 +213,7 @@ TEST(Batch, ASharedStemAndUnreadableFilesFailAloneAndAreNamed) {
 TEST(Batch, ARunThatSelectsNothingFails) {
   Folder f;
   f.copy_in(test_data("ca533.rwl"));
-  const Split b = run_in(f.path(), "batch ca533.rwl --out-dir out --exclude-length 1344");
+  const Split b = run_split(f.path(), "batch ca533.rwl --out-dir out --exclude-length 1344");
   EXPECT_EQ(b.status, 1) << b.err;
   const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
   ASSERT_EQ(rows.size(), 2u);
@@ -249,7 +231,7 @@ TEST(Batch, ALongDataNameGivesItsResults) {
   Folder f;
   const std::string stem(246, 'a');
   f.copy_in(test_data("co021.cmp"), stem + ".cmp");
-  const Split b = run_in(f.path(), "batch " + stem + ".cmp --out-dir out");
+  const Split b = run_split(f.path(), "batch " + stem + ".cmp --out-dir out");
   EXPECT_EQ(b.status, 0) << b.err;
   const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
   ASSERT_EQ(rows.size(), 2u);
@@ -263,12 +245,12 @@ TEST(Batch, AnExistingSummaryIsKeptUnlessOverwriteIsGiven) {
   f.copy_in(test_data("co021.cmp"));
   fs::create_directory(f.path() / "out");
   write_file(f.path() / "out/summary.csv", "mine\n");
-  const Split b = run_in(f.path(), "batch co021.cmp --out-dir out");
+  const Split b = run_split(f.path(), "batch co021.cmp --out-dir out");
   EXPECT_EQ(b.status, 1);
   EXPECT_NE(b.err.find("out/summary.csv exists"), std::string::npos) << b.err;
   EXPECT_EQ(read_file(f.path() / "out/summary.csv"), "mine\n");
   EXPECT_EQ(names_in(f.path() / "out"), std::set<std::string>{"summary.csv"});
-  const Split again = run_in(f.path(), "batch co021.cmp --out-dir out --overwrite");
+  const Split again = run_split(f.path(), "batch co021.cmp --out-dir out --overwrite");
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(csv_rows(read_file(f.path() / "out/summary.csv")).size(), 2u);
 }
@@ -316,7 +298,7 @@ TEST(Batch, InterruptedItLeavesOnlyWholeFiles) {
     Folder one;
     one.copy_in(f.path() / "seed.rwl", "s0.rwl");
     fs::create_directory(one.path() / "out");
-    run_in(one.path(), "select s0.rwl -o out/s0.cmp --log out/s0.LOG --quiet");
+    run_split(one.path(), "select s0.rwl -o out/s0.cmp --log out/s0.LOG --quiet");
     return read_file(one.path() / "out/s0.cmp");
   }();
   int selected = 0, not_run = 0;
@@ -587,7 +569,7 @@ TEST(BatchSignals, KilledItTakesItsRunsWithIt) {
   }
   EXPECT_TRUE(gone) << "its run goes on without it";
   if (!gone) ::kill(endless, SIGKILL);
-  const Split next = run_in(f.path(), "batch s0.rwl --out-dir out");
+  const Split next = run_split(f.path(), "batch s0.rwl --out-dir out");
   EXPECT_EQ(next.status, 0) << next.err;
   expect_no_hidden_names(f.path() / "out");
 }
@@ -626,12 +608,12 @@ TEST(BatchFolder, OneBatchAtATime) {
   const pid_t first = start_velmar(
       f.path(), {"batch", "--out-dir", "out", "--jobs", "2", "--layout", "measurement", "endless.rwl", "s0.rwl"});
   ASSERT_TRUE(wait_for_file(f.path() / "out/s0.LOG.json"));
-  const Split second = run_in(f.path(), "batch s1.rwl --out-dir out");
+  const Split second = run_split(f.path(), "batch s1.rwl --out-dir out");
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.err, "velmar batch: another batch is writing into out; one batch at a time in a folder\n");
   EXPECT_FALSE(fs::exists(f.path() / "out/s1.LOG"));
   // Two parts of one split list may share the folder; a whole batch not.
-  const Split part = run_in(f.path(), "batch s1.rwl --out-dir out --shard 1/2");
+  const Split part = run_split(f.path(), "batch s1.rwl --out-dir out --shard 1/2");
   EXPECT_EQ(part.status, 1) << "a part beside a whole batch";
   ::kill(first, SIGTERM);
   EXPECT_EQ(end_of(first), 143);
@@ -646,10 +628,10 @@ TEST(BatchFolder, OneBatchAtATime) {
 // outputs is this run's or, when the run fails, gone.
 TEST(BatchFolder, EarlierResultsNeverMakeAFalseSummary) {
   Folder f = endless_and_small(3);
-  ASSERT_EQ(run_in(f.path(), "batch s0.rwl s1.rwl s2.rwl --out-dir out").status, 0);
+  ASSERT_EQ(run_split(f.path(), "batch s0.rwl s1.rwl s2.rwl --out-dir out").status, 0);
   fs::remove(f.path() / "out/summary.csv");  // as a batch killed before it wrote it leaves the folder
   const std::set<std::string> before = names_in(f.path() / "out");
-  const Split refused = run_in(f.path(), "batch s0.rwl s1.rwl s2.rwl --out-dir out");
+  const Split refused = run_split(f.path(), "batch s0.rwl s1.rwl s2.rwl --out-dir out");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
             "velmar batch: out/s0.LOG.json exists (and 2 more of an earlier batch); --overwrite "
@@ -659,7 +641,7 @@ TEST(BatchFolder, EarlierResultsNeverMakeAFalseSummary) {
   // s0 changed since, s1 cannot be read any more.
   write_file(f.path() / "s0.rwl", measurement_file(60, 1600, 150, 99));
   write_file(f.path() / "s1.rwl", "no series here\r\n");
-  const Split again = run_in(f.path(), "batch s0.rwl s1.rwl s2.rwl --out-dir out --overwrite");
+  const Split again = run_split(f.path(), "batch s0.rwl s1.rwl s2.rwl --out-dir out --overwrite");
   EXPECT_EQ(again.status, 1) << again.err;
   const auto rows = csv_rows(read_file(f.path() / "out/summary.csv"));
   ASSERT_EQ(rows.size(), 4u);
@@ -669,7 +651,7 @@ TEST(BatchFolder, EarlierResultsNeverMakeAFalseSummary) {
   Folder one;
   one.copy_in(f.path() / "s0.rwl");
   fs::create_directory(one.path() / "out");
-  run_in(one.path(), "select s0.rwl -o out/s0.cmp --log out/s0.LOG --quiet");
+  run_split(one.path(), "select s0.rwl -o out/s0.cmp --log out/s0.LOG --quiet");
   for (const std::string ext : {".cmp", ".LOG", ".LOG.depth.csv", ".LOG.series.csv", ".LOG.svg"})
     EXPECT_TRUE(read_file(f.path() / "out" / ("s0" + ext)) == read_file(one.path() / "out" / ("s0" + ext))) << ext;
   // s1's earlier results went with its earlier run; only the failed run's log is there.
@@ -720,12 +702,12 @@ TEST(BatchFolder, IsCheckedBeforeTheFirstRun) {
     cases.push_back(
         {unwritable, "velmar batch: cannot write in the folder " + unwritable + ": " + std::strerror(ro_error) + "\n"});
   for (const Case& c : cases) {
-    const Split b = run_in(f.path(), "batch co021.cmp --out-dir " + c.dir);
+    const Split b = run_split(f.path(), "batch co021.cmp --out-dir " + c.dir);
     EXPECT_EQ(b.status, 1) << c.dir;
     EXPECT_EQ(b.err, c.err);
   }
   EXPECT_FALSE(fs::exists(f.path() / "dangling"));
-  const Split made = run_in(f.path(), "batch co021.cmp --out-dir a/b/c");
+  const Split made = run_split(f.path(), "batch co021.cmp --out-dir a/b/c");
   EXPECT_EQ(made.status, 0) << made.err;
   EXPECT_TRUE(fs::exists(f.path() / "a/b/c/co021.cmp"));
   fs::permissions(f.path() / "ro", fs::perms::owner_all);
@@ -744,7 +726,7 @@ TEST(BatchFolder, KilledRunsLeftoversAreSweptAtTheStart) {
   }
   const int held = ::open((f.path() / "out/.live.cmp.x1y2z3").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  const Split b = run_in(f.path(), "batch s0.rwl --out-dir out");
+  const Split b = run_split(f.path(), "batch s0.rwl --out-dir out");
   ::close(held);
   EXPECT_EQ(b.status, 0) << b.err;
   EXPECT_GT(read_file(f.path() / "out/s0.cmp").size(), 0u);
@@ -826,7 +808,7 @@ TEST(BatchShards, PartsMergedAreOneBatchOfTheList) {
   files.push_back("again/g1.rwl");  // position 7: its stem is taken by position 2, in another part
   std::string list;
   for (const std::string& n : files) list += n + "\n";
-  for (int k = 1; k <= 3; ++k) run_in(f.path(), "batch - --out-dir parts --shard " + std::to_string(k) + "/3", list);
+  for (int k = 1; k <= 3; ++k) run_split(f.path(), "batch - --out-dir parts --shard " + std::to_string(k) + "/3", list);
   const auto part2 = csv_rows(read_file(f.path() / "parts/summary.2-of-3.csv"));
   ASSERT_EQ(part2.size(), 3u);
   EXPECT_EQ(part2[0][0], "position");
@@ -837,7 +819,7 @@ TEST(BatchShards, PartsMergedAreOneBatchOfTheList) {
   EXPECT_EQ(part1[3][4], "the output name g1 is taken by an earlier input, g1.rwl");
 
   fs::rename(f.path() / "parts/summary.2-of-3.csv", f.path() / "part2");
-  Split merged = run_in(f.path(), "batch --merge parts");
+  Split merged = run_split(f.path(), "batch --merge parts");
   EXPECT_EQ(merged.status, 1);
   EXPECT_EQ(merged.err,
             "velmar batch: parts/summary.csv not written: parts missing (of 3): 2; the whole list "
@@ -845,14 +827,14 @@ TEST(BatchShards, PartsMergedAreOneBatchOfTheList) {
   const std::string whole_part2 = read_file(f.path() / "part2");
   write_file(f.path() / "parts/summary.2-of-3.csv",
              whole_part2.substr(0, whole_part2.rfind('\n', whole_part2.size() - 2) + 1));
-  merged = run_in(f.path(), "batch --merge parts");
+  merged = run_split(f.path(), "batch --merge parts");
   EXPECT_EQ(merged.status, 1);
   EXPECT_EQ(merged.err,
             "velmar batch: parts/summary.csv not written: positions missing: 5; the whole list would be "
             "untold\n");
   EXPECT_FALSE(fs::exists(f.path() / "parts/summary.csv"));
   fs::rename(f.path() / "part2", f.path() / "parts/summary.2-of-3.csv");
-  merged = run_in(f.path(), "batch --merge parts");
+  merged = run_split(f.path(), "batch --merge parts");
   EXPECT_EQ(merged.status, 0) << merged.err;
 
   Folder one;
@@ -860,7 +842,7 @@ TEST(BatchShards, PartsMergedAreOneBatchOfTheList) {
     fs::create_directories((one.path() / n).parent_path());
     fs::copy_file(f.path() / n, one.path() / n);
   }
-  run_in(one.path(), "batch - --out-dir parts", list);
+  run_split(one.path(), "batch - --out-dir parts", list);
   EXPECT_EQ(read_file(f.path() / "parts/summary.csv"), read_file(one.path() / "parts/summary.csv"));
   std::set<std::string> outputs = names_in(one.path() / "parts");
   for (const char* n : {"summary.1-of-3.csv", "summary.2-of-3.csv", "summary.3-of-3.csv"}) outputs.insert(n);
