@@ -93,6 +93,7 @@ void count_rows(DepthCounter& counter, int ns, DepthColumn& depth, const Selecti
 void thin_years_by_trees(YearSpan span, int ns, const Parameters& params, const YearTable& years,
                          const SeriesTable& rows, SelectionStatus& status, SelectionCounts& c, DepthCounter& counter) {
   auto scratch = std::make_unique<DepthColumn>();
+  scratch->grow(span.years());
   counter.clear(*scratch);
   std::vector<int> order;
   for (int i = 1; i <= ns; ++i) {

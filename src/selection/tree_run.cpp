@@ -96,7 +96,9 @@ SssTarget target_for_sss(double wanted, const Collection& c, const TreeFigures& 
                          const Parameters& p, const SeriesTable& rows, bool depth_in_trees) {
   const std::vector<int>* tree_of = depth_in_trees ? &f.grouping.tree_of : nullptr;
   auto years = std::make_unique<YearTable>();
+  years->grow(span.years());
   SelectionStatus status('_');
+  status.grow(ns);
   DEPCNT(span, ns, years->depth, status, rows, 'A', tree_of);
   const DepthColumn collection = years->depth;
   int deepest = 0;

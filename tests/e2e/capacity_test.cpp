@@ -178,6 +178,17 @@ TEST_P(Capacity, SelectTakesFiveThousandSeriesWholeWideningTheirSequenceNumbers)
   EXPECT_NE(log.find("\r\nNew file of selected series: sel.cmp"), std::string::npos);
 }
 
+// The figures by trees and the SSS target take the span whole too: the
+// search runs the selection on tables of the run's own size.
+TEST_P(Capacity, TreeFiguresAndAnSssTargetTakeEightThousandYears) {
+  Folder f;
+  Outcome r = select(f, "y8000", " --target-sss 0.5 --ids auto --depth-unit trees");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string log = r.file("sel.LOG");
+  EXPECT_NE(log.find("\r\nSSS wanted                           0.500\r\n"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_NE(log.find("\r\nTotal time span is   8000 years\r\n"), std::string::npos);
+}
+
 TEST_P(Capacity, SelectTakesEightThousandYearsWhole) {
   Folder f;
   Outcome r = select(f, "y8000", " --target 2");
