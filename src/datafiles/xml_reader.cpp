@@ -61,36 +61,6 @@ std::string xml_not_built_in() {
          "(libpugixml-dev) and build again with -DVELMAR_XML=ON";
 }
 
-namespace {
-
-// What the reader says goes to the screen and, in a run, to its log; the
-// scan's running count then overwrites an empty screen line, not the last
-// of them.
-class ScreenAndLog final : public console::Diagnostics {
- public:
-  explicit ScreenAndLog(console::Console& con) : con_(con) {}
-  ~ScreenAndLog() override {
-    if (said_) console::write(con_.screen, "1X, A", std::string());
-  }
-  void line(std::string_view text) override {
-    console::write(con_.screen, "1X, A", text);
-    if (con_.run_log) console::write(*con_.run_log, "A", text);
-    said_ = true;
-  }
-  [[noreturn]] void fatal(std::string_view message) override { console::fatal(con_, message); }
-
- private:
-  console::Console& con_;
-  bool said_ = false;
-};
-
-}  // namespace
-
-void read_xml(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& values, bool warn) {
-  ScreenAndLog diag(con);
-  read_xml(diag, con.file(unit), rec, values, warn);
-}
-
 #if !VELMAR_XML
 
 bool xml_layout_built_in() { return false; }

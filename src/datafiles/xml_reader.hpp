@@ -8,7 +8,6 @@
 
 #include "datafiles/series.hpp"
 #include "files/lines.hpp"
-#include "terminal/console.hpp"
 #include "terminal/diagnostics.hpp"
 
 namespace velmar::datafiles {
@@ -29,8 +28,5 @@ bool looks_like_xml(std::string_view first_lines);
 // of long identifiers (once). A file that is not well-formed, or a program
 // built without the layout, throws console::Failure.
 void read_xml(console::Diagnostics& diag, console::LineFile& file, SeriesRecord& rec, ValueBuffer& values, bool warn);
-
-// The same on a unit of the run: what it says goes to the screen and the log.
-void read_xml(console::Console& con, int unit, SeriesRecord& rec, ValueBuffer& values, bool warn);
 
 }  // namespace velmar::datafiles

@@ -581,7 +581,7 @@ void run(Console& con, const RunOptions& options) {
   // The data file in its identified layout, for the scan and the copy pass.
   const SeriesReader read_data = [&con](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& values,
                                         datafiles::MendedTally* tally) {
-    datafiles::SERPAS(con, kDataUnit, rec, values, tally);
+    datafiles::read_unit_series(con, kDataUnit, rec, values, tally);
   };
   std::optional<KeptSeries> scanned;
   if (stats.any() && !files.report()) scanned.emplace();

@@ -16,7 +16,7 @@ Collection read_collection(console::Console& con, int unit, int ns, std::vector<
   values.set_limit(datafiles::kWholeValues);
   for (int i = 1; i <= ns; ++i) {
     datafiles::SeriesRecord rec;
-    datafiles::SERPAS(con, unit, rec, values);
+    datafiles::read_unit_series(con, unit, rec, values);
     if (rec.length < 1) break;
     SeriesValues s;
     s.first = rec.first_year;

@@ -17,4 +17,19 @@ class ConsoleDiagnostics final : public Diagnostics {
   Console& con_;
 };
 
+// What a reader says goes to the screen and, in a run, to its log; the
+// scan's running count then overwrites an empty screen line, not the last
+// of them.
+class ScreenAndLogDiagnostics final : public Diagnostics {
+ public:
+  explicit ScreenAndLogDiagnostics(Console& con) : con_(con) {}
+  ~ScreenAndLogDiagnostics() override;
+  void line(std::string_view text) override;
+  [[noreturn]] void fatal(std::string_view message) override;
+
+ private:
+  Console& con_;
+  bool said_ = false;
+};
+
 }  // namespace velmar::console

@@ -205,18 +205,29 @@ TEST(Serpas, ReadsByTheFormatCode) {
       {'L', kMeasurement, "ABC01   ", 1601, 10},
       {'I', {"XYZ   1598" + std::string(56, ' ') + "1000  51001  5", "XYZ   16009990  0"}, "XYZ     ", 1598, 2},
   };
+  // The readers need a file and somewhere to speak, not a console.
   for (const Case& c : cases) {
-    TestConsole t;
-    t.con.unit(1).file = text_file(lines(c.file));
-    t.con.unit(1).format_code = c.code;
+    const auto file = text_file(lines(c.file));
+    testing::TestDiagnostics screen, screen_and_log;
     SeriesRecord rec;
     ValueBuffer values;
-    SERPAS(t.con, 1, rec, values);
+    EXPECT_TRUE(SERPAS({*file, c.code, screen, screen_and_log}, rec, values)) << c.code;
     EXPECT_EQ(rec.id, c.id) << c.code;
     EXPECT_EQ(rec.first_year, c.first) << c.code;
     EXPECT_EQ(rec.length, c.length) << c.code;
-    EXPECT_EQ(t.out.str(), "") << c.code;
+    EXPECT_EQ(screen.out + screen_and_log.out, "") << c.code;
   }
+}
+
+TEST(Serpas, ALayoutNoReaderServesReadsNothing) {
+  const auto file = text_file(lines(kMeasurement));
+  testing::TestDiagnostics screen, screen_and_log;
+  SeriesRecord rec;
+  rec.length = 5;
+  ValueBuffer values;
+  EXPECT_FALSE(SERPAS({*file, 'T', screen, screen_and_log}, rec, values));
+  EXPECT_EQ(rec.length, 0);
+  EXPECT_EQ(screen.out + screen_and_log.out, "");
 }
 
 // A file confirmed as meteorological: the first read rings the bell, shows
@@ -236,7 +247,7 @@ TEST(Serpas, UnreadableCodeRingsAndAsksAgain) {
   rec.first_year = 1700;
   rec.length = 5;
   ValueBuffer values;
-  SERPAS(t.con, 1, rec, values);
+  read_unit_series(t.con, 1, rec, values);
   EXPECT_EQ(rec.length, 0);
   EXPECT_EQ(rec.id, "        ");
   EXPECT_EQ(rec.first_year, 0);
@@ -250,10 +261,10 @@ TEST(Serpas, NewPassReadsWithTheCodeChosenAgain) {
   t.con.unit(1).format_code = 'A';
   SeriesRecord rec;
   ValueBuffer values;
-  SERPAS(t.con, 1, rec, values);
+  read_unit_series(t.con, 1, rec, values);
   EXPECT_EQ(rec.length, 0);
   EXPECT_EQ(t.con.unit(1).format_code, 'M');
-  SERPAS(t.con, 1, rec, values);
+  read_unit_series(t.con, 1, rec, values);
   EXPECT_EQ(rec.id, "ABC01   ");
   EXPECT_EQ(rec.length, 10);
 }
@@ -263,7 +274,7 @@ TEST(Serpas, FileWithNoLinesGetsTheBarCode) {
   t.con.unit(1).file = text_file("");
   SeriesRecord rec;
   ValueBuffer values;
-  SERPAS(t.con, 1, rec, values);
+  read_unit_series(t.con, 1, rec, values);
   EXPECT_EQ(rec.length, 0);
   EXPECT_EQ(t.con.unit(1).format_code, '|');
   EXPECT_EQ(t.out.str(), "\a");

@@ -333,9 +333,9 @@ TEST(XmlReader, TheDispatcherReadsByTheCode) {
   t.con.unit(1).format_code = code::Xml;
   SeriesRecord rec;
   ValueBuffer v;
-  SERPAS(t.con, 1, rec, v);
+  read_unit_series(t.con, 1, rec, v);
   EXPECT_EQ(rec.length, 25);
-  SERPAS(t.con, 1, rec, v);
+  read_unit_series(t.con, 1, rec, v);
   EXPECT_EQ(rec.length, 0);
   EXPECT_EQ(rec.id, "        ");
 }

@@ -114,7 +114,7 @@ class SelectAndCopy : public ::testing::Test {
   datafiles::ValueBuffer values_;
   SelectionOutcome outcome_;
   SeriesReader read_ = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v, datafiles::MendedTally* tally) {
-    datafiles::SERPAS(con_, kDataUnit, rec, v, tally);
+    datafiles::read_unit_series(con_, kDataUnit, rec, v, tally);
   };
 };
 

@@ -39,7 +39,7 @@ struct Scan {
   }
   ScanResult run(bool warn = true, int most = kMaxSeries, KeptSeries* kept = nullptr) {
     auto read = [this](datafiles::SeriesRecord& rec, datafiles::ValueBuffer& v, datafiles::MendedTally* tally) {
-      datafiles::SERPAS(con, kDataUnit, rec, v, tally);
+      datafiles::read_unit_series(con, kDataUnit, rec, v, tally);
     };
     return SPNSCN(con.screen, con.file(kDataUnit), read, rows, values, warn ? &log : nullptr, most, kept);
   }
