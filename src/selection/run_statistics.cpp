@@ -4,6 +4,7 @@
 
 #include "datafiles/dispatch.hpp"
 #include "selection/scaled_master.hpp"
+#include "selection/seldep.hpp"
 #include "terminal/files.hpp"
 
 namespace velmar::selection {
@@ -43,13 +44,8 @@ RunStatistics compute_statistics(const Collection& c, YearSpan span, int ns, con
     s.rbar = rbar.whole;
     s.rbar_by_year = std::move(rbar.by_year);
   }
-  // The deepest year of the collection, from the series table as the
-  // selection counts it.
-  std::vector<int> depth(static_cast<std::size_t>(std::max(span.years(), 0)), 0);
-  for (int i = 1; i <= ns; ++i)
-    for (int y = std::max(rows[i].first, span.first); y <= std::min(rows[i].last, span.last); ++y)
-      ++depth[static_cast<std::size_t>(y - span.first)];
-  for (int d : depth) s.deepest = std::max(s.deepest, d);
+  // The selection has not counted its depth yet: the EPS target comes first.
+  s.deepest = deepest_depth(span, ns, rows);
   if (options.target_eps) s.target = target_for_eps(*options.target_eps, s.rbar, s.deepest);
   return s;
 }

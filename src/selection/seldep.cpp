@@ -194,6 +194,17 @@ void DEPCNT(YearSpan span, int ns, DepthColumn& depth, SelectionStatus& status, 
     for (int i = 1; i <= ns; ++i) status[i] = 'X';
 }
 
+int deepest_depth(YearSpan span, int ns, const SeriesTable& rows, const std::vector<int>* tree_of) {
+  auto depth = std::make_unique<DepthColumn>();
+  depth->grow(span.years());
+  SelectionStatus status('_');
+  status.grow(ns);
+  DEPCNT(span, ns, *depth, status, rows, 'A', tree_of);
+  int deepest = 0;
+  for (int pos = 1; pos <= span.years(); ++pos) deepest = std::max(deepest, (*depth)[pos]);
+  return deepest;
+}
+
 // Between iterations the depth only rises and the rows still open only
 // become fewer, so a year the scan passed over (not under target, or no
 // row to raise it) is passed over in every later iteration too. Each scan

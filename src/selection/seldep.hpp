@@ -34,6 +34,9 @@ struct SelectionOutcome {
 void DEPCNT(YearSpan span, int ns, DepthColumn& depth, SelectionStatus& status, const SeriesTable& rows, char mode,
             const std::vector<int>* tree_of = nullptr);
 
+// The depth of the collection's deepest year, counted as DEPCNT counts it.
+int deepest_depth(YearSpan span, int ns, const SeriesTable& rows, const std::vector<int>* tree_of = nullptr);
+
 // The selection proper, from the year-status fill to the end of the
 // iterations, by the target and the include and exclude lengths of the
 // parameters. On entry years.depth holds the collection depth and rows
