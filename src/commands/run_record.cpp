@@ -165,7 +165,8 @@ std::string run_record_json(const RecordContext& context, const selection::RunFa
   if (f.statistics) write_statistics(j, f);
   if (f.trees) write_trees(j, f);
   write_warnings(j, f);
-  j.key("collection").object_of("series", f.series, "rings", f.rings, "first", f.first, "last", f.last);
+  const selection::SeriesCounts& c = f.collection;
+  j.key("collection").object_of("series", c.series, "rings", c.rings, "first", c.first, "last", c.last);
   j.key("selection")
       .object_of("every_series_needed", f.every_series, "series", f.selected, "rings", f.selected_rings,
                  "years_below_target_before", f.years_below_before, "years_below_target_after", f.years_below_after);

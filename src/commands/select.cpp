@@ -79,7 +79,7 @@ int run_select(const CommandLine& cl, const RecordContext& context, std::ostream
   std::string record;
   options.finished = [&](console::Console& c, selection::RunFacts& facts) {
     // Nothing selected from nothing is no success for a script.
-    if (facts.series == 0) throw console::Failure{" >> No series could be read from " + facts.data_path};
+    if (facts.collection.series == 0) throw console::Failure{" >> No series could be read from " + facts.data_path};
     record = write_run_record(c, context, facts);
     selected = true;
   };

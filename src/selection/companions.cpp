@@ -404,8 +404,7 @@ SelectionSummary summarise(const std::string& data_name, const std::string& repo
   SelectionSummary s;
   s.data_name = console::trimmed(data_name);
   s.report_name = console::trimmed(report_name);
-  s.first = span.first;
-  s.last = span.last;
+  s.span = span;
   s.target = p.target;
   s.length_weight = p.length_weight;
   s.corr_weight = p.corr_weight;
@@ -462,7 +461,7 @@ void write_depth_csv(std::ostream& out, const SelectionSummary& s) {
       << '\n';
   for (int k = 0; k < s.years(); ++k) {
     const auto i = static_cast<std::size_t>(k);
-    out << integer(static_cast<long long>(s.first) + k) << ',' << integer(s.collection[i]) << ','
+    out << integer(static_cast<long long>(s.span.first) + k) << ',' << integer(s.collection[i]) << ','
         << integer(s.selection[i]) << ',' << integer(s.target);
     if (with_eps) out << ',' << figure(at(s.rbar, i));
     if (trees)
@@ -502,7 +501,7 @@ void write_series_csv(std::ostream& out, const SelectionSummary& s) {
 
 void write_depth_svg(std::ostream& out, const SelectionSummary& s) {
   Plot p;
-  p.first = s.first;
+  p.first = s.span.first;
   p.years = s.years();
   long long highest = 0;
   for (int d : s.collection) highest = std::max<long long>(highest, d);
@@ -568,7 +567,7 @@ void write_series_svg(std::ostream& out, const SelectionSummary& s) {
     for (int k : {1, 2, 5})
       if (row * every < kLabelMin) every = k * m;
   Plot p;
-  p.first = s.first;
+  p.first = s.span.first;
   p.years = s.years();
   p.left = 74;
   p.top = kTop;

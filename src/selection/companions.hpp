@@ -27,8 +27,7 @@ struct SeriesSummary {
 
 struct SelectionSummary {
   std::string data_name;  // as the log names it, without trailing blanks
-  int first = 0;          // the collection's time span
-  int last = -1;
+  YearSpan span{0, -1};   // the collection's time span
   int target = 0;
   float length_weight = 0.0f, corr_weight = 0.0f, sens_weight = 0.0f;
   std::string report_name;      // without trailing blanks; empty: no report

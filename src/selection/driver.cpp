@@ -518,10 +518,7 @@ RunFacts facts_of(const Outcome& o, const StatisticsOptions& stats, bool compute
   facts.mended = o.collection.mended;
   facts.more_than_capacity = o.collection.more_than_capacity;
   facts.stopped_at_line = o.collection.stopped_at_line;
-  facts.series = o.collection.series;
-  facts.rings = o.collection.rings;
-  facts.first = o.collection.first;
-  facts.last = o.collection.last;
+  facts.collection = o.collection;
   if (stats.any()) {
     facts.statistics = true;
     facts.computed_ranking = computed_ranking;

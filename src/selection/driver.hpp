@@ -46,7 +46,7 @@ struct RunFacts {
   datafiles::MendedTally mended;
   bool more_than_capacity = false;
   long stopped_at_line = 0;
-  std::int32_t series = 0, rings = 0, first = 0, last = 0;
+  SeriesCounts collection;  // the data file's series, rings and span
   std::int32_t selected = 0, selected_rings = 0;
   int years_below_before = 0, years_below_after = 0;  // years of the span below the target
   std::string log_path;

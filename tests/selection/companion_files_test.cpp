@@ -30,8 +30,7 @@ class CompanionFiles : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     summary_.data_name = "site.rwl";
-    summary_.first = 1900;
-    summary_.last = 1902;
+    summary_.span = {1900, 1902};
     summary_.target = 2;
     summary_.collection = {1, 2, 3};
     summary_.selection = {1, 2, 2};

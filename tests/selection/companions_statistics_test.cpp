@@ -13,8 +13,7 @@ namespace {
 SelectionSummary with_figures() {
   SelectionSummary s;
   s.data_name = "site.rwl";
-  s.first = 0;
-  s.last = 3;
+  s.span = {0, 3};
   s.target = 2;
   s.collection = {1, 3, 3, 0};
   s.selection = {1, 2, 2, 0};

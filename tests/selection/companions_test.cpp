@@ -18,8 +18,7 @@ namespace {
 SelectionSummary four_years() {
   SelectionSummary s;
   s.data_name = "site.rwl";
-  s.first = 0;
-  s.last = 3;
+  s.span = {0, 3};
   s.target = 2;
   s.collection = {1, 3, 3, 0};
   s.selection = {1, 2, 2, 0};
@@ -44,8 +43,7 @@ std::string attribute(const std::string& svg, const std::string& tag, const std:
 
 TEST(CompanionCsv, DepthHasOneLinePerYearWithLfEnds) {
   SelectionSummary s = four_years();
-  s.first = -1;
-  s.last = 2;
+  s.span = {-1, 2};
   EXPECT_EQ(written(write_depth_csv, s), "year,collection,selection,target\n-1,1,1,2\n0,3,2,2\n1,3,2,2\n2,0,0,2\n");
 }
 
@@ -159,8 +157,7 @@ TEST(CompanionSvg, TicksNameTheirYearsAndDepths) {
 
 TEST(CompanionSvg, LongSpansGetRoundYearsAndNegativeYears) {
   SelectionSummary s;
-  s.first = -123;
-  s.last = 1877;  // 2001 years: a tick every 500
+  s.span = {-123, 1877};  // 2001 years: a tick every 500
   s.target = 5;
   s.collection.assign(2001, 7);
   s.selection.assign(2001, 5);
@@ -180,8 +177,7 @@ TEST(CompanionSvg, LongSpansGetRoundYearsAndNegativeYears) {
 // first year: -2000 here, not -2500 (before the span) nor -1500 first.
 TEST(CompanionSvg, RoundYearsLongBeforeYearZero) {
   SelectionSummary s;
-  s.first = -2345;
-  s.last = 654;  // 3000 years: a tick every 500
+  s.span = {-2345, 654};  // 3000 years: a tick every 500
   s.target = 5;
   s.collection.assign(3000, 7);
   s.selection.assign(3000, 5);
@@ -213,8 +209,7 @@ TEST(CompanionSvg, SubtitleAndLegendSayWhatWasAskedAndHowManySeries) {
 
 TEST(CompanionSvg, FirstAndLastYearsAreNamedAndRoundYearsNearThemGiveWay) {
   SelectionSummary s;
-  s.first = 626;
-  s.last = 1983;
+  s.span = {626, 1983};
   s.target = 20;
   s.collection.assign(1358, 21);
   s.selection.assign(1358, 20);
@@ -224,8 +219,7 @@ TEST(CompanionSvg, FirstAndLastYearsAreNamedAndRoundYearsNearThemGiveWay) {
     EXPECT_NE(ticks.find(label), std::string::npos) << label;
   // 1990 lies next to 1983 (its tick would be 3.7 units away), and 600 before the span.
   for (const char* label : {">600</text>", ">2000</text>"}) EXPECT_EQ(ticks.find(label), std::string::npos) << label;
-  s.first = 1601;  // 383 years: the tick at 1600 is gone, 1650 is 92 units away
-  s.last = 1983;
+  s.span = {1601, 1983};  // 383 years: the tick at 1600 is gone, 1650 is 92 units away
   s.collection.assign(383, 21);
   s.selection.assign(383, 20);
   const std::string near = written(write_depth_svg, s);
@@ -309,8 +303,7 @@ TEST(CompanionSeriesSvg, ManySeriesThinTheBarsAndTheLabels) {
   const Case cases[] = {{64, 64, "1020"}, {65, 65, "1024"}, {100, 50, "1024"}, {200, 40, "1024"}, {600, 60, "1024"}};
   for (const Case& c : cases) {
     SelectionSummary s;
-    s.first = 1000;
-    s.last = 1099;
+    s.span = {1000, 1099};
     s.collection.assign(100, 1);
     s.selection.assign(100, 1);
     for (int i = 1; i <= c.series; ++i) s.series.push_back({i, "S" + std::to_string(i), 1000, 1099, 100, 0.0f, 'N'});
@@ -325,8 +318,7 @@ TEST(CompanionSeriesSvg, ManySeriesThinTheBarsAndTheLabels) {
 TEST(CompanionSvg, NoYearsStillMakesAPicture) {
   SelectionSummary s;
   s.data_name = "empty.rwl";
-  s.first = 32000;
-  s.last = -32000;
+  s.span = {32000, -32000};
   const std::string svg = written(write_depth_svg, s);
   EXPECT_EQ(svg.find("<polyline"), std::string::npos);
   EXPECT_NE(svg.find("No years to show"), std::string::npos);
