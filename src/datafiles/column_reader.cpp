@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -42,14 +41,6 @@ bool same_word(std::string_view a, std::string_view b) {
          });
 }
 
-std::optional<std::int32_t> whole_number(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  std::int32_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-  return v;
-}
-
 // A value cell: digits with at most one point and a sign; with semicolons
 // between cells a comma is the decimal point.
 std::optional<double> number(std::string_view s, char delimiter) {
@@ -61,11 +52,7 @@ std::optional<double> number(std::string_view s, char delimiter) {
     std::replace(decimal_comma.begin(), decimal_comma.end(), ',', '.');
     s = decimal_comma;
   }
-  if (s.front() == '+') s.remove_prefix(1);
-  double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
+  return console::number_text<double>(s);
 }
 
 [[noreturn]] void refuse(const std::string& why) {
@@ -128,7 +115,7 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
     ++rows;
     const auto row = cells(line, delimiter);
     note_cut(line, row.size());
-    const auto year = whole_number(row[0]);
+    const auto year = console::number_text<std::int32_t>(row[0]);
     if (!year || *year < -kFarthestYear || *year > kFarthestYear) {
       if (unreadable_rows++ == 0) first_unreadable = at;
       continue;
@@ -215,7 +202,7 @@ WholeFile parse(console::LineSource& file, const TableRules& given) {
 
 bool years_without_a_name(std::size_t names, std::string_view first_row, char delimiter) {
   const auto row = cells(first_row, delimiter);
-  return row.size() == names + 1 && whole_number(row[0]).has_value();
+  return row.size() == names + 1 && console::number_text<std::int32_t>(row[0]).has_value();
 }
 
 char table_delimiter(std::string_view header) {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "files/stop.hpp"
+#include "format/fields.hpp"
 
 namespace velmar::datafiles {
 
@@ -24,14 +24,7 @@ bool starts_with_word(std::string_view line, std::string_view word) {
   return line.size() >= word.size() && lower(line.substr(0, word.size())) == word;
 }
 
-std::optional<long long> integer(std::string_view s) {
-  s = without_blanks(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  long long v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
+std::optional<long long> integer(std::string_view s) { return console::number_text<long long>(without_blanks(s)); }
 
 // Numbers a year takes in each kind of data block: the value first, then
 // sample counts and the counts of rising and falling series.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -13,6 +11,7 @@
 
 #include "datafiles/reading.hpp"
 #include "files/stop.hpp"
+#include "format/fields.hpp"
 #include "format/layout.hpp"
 #include "format/text.hpp"
 #include "terminal/reply.hpp"
@@ -129,22 +128,10 @@ std::string ancestor_name(pugi::xml_node node, std::string_view kind) {
 }
 
 std::optional<std::int32_t> whole(std::string_view text) {
-  text = without_blanks(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  std::int32_t v = 0;
-  const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || at != text.data() + text.size()) return std::nullopt;
-  return v;
+  return console::number_text<std::int32_t>(without_blanks(text));
 }
 
-std::optional<double> number(std::string_view text) {
-  text = without_blanks(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double v = 0;
-  const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || at != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
+std::optional<double> number(std::string_view text) { return console::number_text<double>(without_blanks(text)); }
 
 // Years before year one count back without a year zero (1 BC is year 0, 5 BC
 // year -4), so that a series' rings stay one year apart across the change;
