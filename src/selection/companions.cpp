@@ -300,21 +300,28 @@ const StatusLook& look_of(char status) {
 
 double eps_y(double e) { return kBottom - (kBottom - kTop) * std::clamp(e, 0.0, 1.0); }
 
-std::string eps_steps(const Plot& p, const SelectionSummary& s, const std::vector<int>& depth) {
+// A figure of each year (value_at(k) for year first + k) as steps on the
+// EPS axis; a year without one breaks the line.
+template <class ValueAt>
+std::string steps_on_eps_axis(const Plot& p, ValueAt value_at) {
   std::string d;
   bool drawing = false;
   for (int k = 0; k < p.years; ++k) {
-    const auto e = eps_at(s, depth, static_cast<std::size_t>(k));
-    if (!e) {
+    const std::optional<double> v = value_at(static_cast<std::size_t>(k));
+    if (!v) {
       drawing = false;
       continue;
     }
-    const std::string y = number(eps_y(*e));
+    const std::string y = number(eps_y(*v));
     d += (drawing ? " L" : (d.empty() ? "M" : " M")) + number(p.x(p.first + k)) + "," + y;
     d += " L" + number(p.x(static_cast<long long>(p.first) + k + 1)) + "," + y;
     drawing = true;
   }
   return d;
+}
+
+std::string eps_steps(const Plot& p, const SelectionSummary& s, const std::vector<int>& depth) {
+  return steps_on_eps_axis(p, [&](std::size_t k) { return eps_at(s, depth, k); });
 }
 
 // By trees: the selection's SSS on the EPS axis, the threshold of the
@@ -331,19 +338,7 @@ void reliable_band(std::ostream& out, const Plot& p, const char* id, std::option
 }
 
 void trees_overlay(std::ostream& out, const Plot& p, const SelectionSummary& s) {
-  std::string d;
-  bool drawing = false;
-  for (int k = 0; k < p.years; ++k) {
-    const auto v = at(s.sss, static_cast<std::size_t>(k));
-    if (!v) {
-      drawing = false;
-      continue;
-    }
-    const std::string y = number(eps_y(*v));
-    d += (drawing ? " L" : (d.empty() ? "M" : " M")) + number(p.x(p.first + k)) + "," + y;
-    d += " L" + number(p.x(static_cast<long long>(p.first) + k + 1)) + "," + y;
-    drawing = true;
-  }
+  const std::string d = steps_on_eps_axis(p, [&](std::size_t k) { return at(s.sss, k); });
   out << "<path id=\"sss-selection\" fill=\"none\" " << kSssStyle << " d=\"" << d << "\"/>\n";
   const double y = eps_y(s.reliable);
   out << "<g id=\"reliable-threshold\" stroke=\"#33a02c\" stroke-width=\"1\" stroke-dasharray=\"6 2 1 2\">"
