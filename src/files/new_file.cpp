@@ -156,25 +156,62 @@ bool folder_swept(const std::string& folder) {
   return swept == std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
-// Removes the temporaries of `target` that killed runs left (".NAME." and
-// six characters), and, when there was one, the empty placeholder such a
-// run left under the name. True when the placeholder went.
+// One listing of the folder: removes the temporaries killed runs left
+// (".NAME." and six letters or digits; only those of only_prefix when it is
+// given) that have not changed for `age`, then, with placeholders, the
+// empty placeholder beside each one that went (only only_name when given).
+struct Swept {
+  int removed = 0;
+  bool placeholder = false;  // a placeholder went
+};
+
+Swept sweep(const std::string& folder, const std::string& only_prefix, const std::string& only_name,
+            std::chrono::seconds age, bool placeholders) {
+  Swept out;
+  std::set<std::string> gone;  // prefixes whose temporary went
+  std::vector<std::string> entries;
+  {
+    FolderLock lock(folder);
+    DIR* dir = lock.held() ? ::opendir(folder.c_str()) : nullptr;
+    if (!dir) return out;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string prefix = prefix_of_temporary(e->d_name);
+      if (prefix.empty()) {
+        if (only_name.empty() || only_name == e->d_name) entries.emplace_back(e->d_name);
+        continue;
+      }
+      if (!only_prefix.empty() && prefix != only_prefix) continue;
+      const std::string path = (std::filesystem::path(folder) / e->d_name).string();
+      if (left_by_a_killed_run(path, false, age) && ::unlink(path.c_str()) == 0) {
+        gone.insert(prefix);
+        ++out.removed;
+      }
+    }
+    ::closedir(dir);
+  }
+  if (gone.empty() || !placeholders) return out;
+  // A long name is known by its prefix only.
+  FolderLock lock(folder);
+  if (!lock.held()) return out;
+  for (const std::string& name : entries) {
+    if (!gone.count(temporary_prefix(name))) continue;
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    if (left_by_a_killed_run(path, true, age) && ::unlink(path.c_str()) == 0) {
+      ++out.removed;
+      out.placeholder = true;
+    }
+  }
+  return out;
+}
+
+// The leftovers of `target` that killed runs left, and with placeholder_too
+// the placeholder beside them. True when the placeholder went.
 bool remove_leftovers(const std::string& target, bool placeholder_too) {
   const std::string folder = folder_of(target);
   if (folder_swept(folder)) return false;
-  const std::string prefix = temporary_prefix(target);
-  FolderLock lock(folder);
-  DIR* dir = lock.held() ? ::opendir(folder.c_str()) : nullptr;
-  if (!dir) return false;
-  bool temporary_left = false;
-  while (const dirent* e = ::readdir(dir)) {
-    if (prefix_of_temporary(e->d_name) != prefix) continue;
-    const std::string path = (std::filesystem::path(folder) / e->d_name).string();
-    if (left_by_a_killed_run(path, false, kLeftoverAge) && ::unlink(path.c_str()) == 0) temporary_left = true;
-  }
-  ::closedir(dir);
-  return placeholder_too && temporary_left && left_by_a_killed_run(target, true, kLeftoverAge) &&
-         ::unlink(target.c_str()) == 0;
+  return sweep(folder, temporary_prefix(target), std::filesystem::path(target).filename().string(), kLeftoverAge,
+               placeholder_too)
+      .placeholder;
 }
 
 }  // namespace
@@ -189,39 +226,7 @@ int sweep_leftovers(const std::string& folder, const std::string& only_of) {
   // A run just killed left its files a moment ago: when the caller names
   // it, as the owner of the folder that saw it die, no age is waited for.
   const auto age = only_of.empty() ? kLeftoverAge : std::chrono::seconds(0);
-  const std::string only_prefix = only_of.empty() ? "" : temporary_prefix(only_of);
-  std::set<std::string> gone;  // prefixes whose temporary went
-  std::vector<std::string> entries;
-  int removed = 0;
-  {
-    FolderLock lock(folder);
-    DIR* dir = lock.held() ? ::opendir(folder.c_str()) : nullptr;
-    if (!dir) return 0;
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string prefix = prefix_of_temporary(e->d_name);
-      if (prefix.empty()) {
-        if (only_of.empty() || only_of == e->d_name) entries.emplace_back(e->d_name);
-        continue;
-      }
-      if (!only_prefix.empty() && prefix != only_prefix) continue;
-      const std::string path = (std::filesystem::path(folder) / e->d_name).string();
-      if (left_by_a_killed_run(path, false, age) && ::unlink(path.c_str()) == 0) {
-        gone.insert(prefix);
-        ++removed;
-      }
-    }
-    ::closedir(dir);
-  }
-  if (gone.empty()) return removed;
-  // The placeholders beside them: a long name is known by its prefix only.
-  FolderLock lock(folder);
-  if (!lock.held()) return removed;
-  for (const std::string& name : entries) {
-    if (!gone.count(temporary_prefix(name))) continue;
-    const std::string path = (std::filesystem::path(folder) / name).string();
-    if (left_by_a_killed_run(path, true, age) && ::unlink(path.c_str()) == 0) ++removed;
-  }
-  return removed;
+  return sweep(folder, only_of.empty() ? "" : temporary_prefix(only_of), only_of, age, true).removed;
 }
 
 bool write_whole_file(const std::string& name, std::string_view bytes, bool replace) {
