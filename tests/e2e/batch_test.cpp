@@ -41,25 +41,14 @@ Recorded recorded(const std::string& json) {
 std::string measurement_file(int n, int first, int years, unsigned seed) {
   std::mt19937 rng(seed);
   std::string out;
-  char buf[16];
+  char id[16];
   for (int k = 1; k <= n; ++k) {
     const int length = 30 + static_cast<int>(rng() % static_cast<unsigned>(years - 30));
     const int start = first + static_cast<int>(rng() % static_cast<unsigned>(years - length + 1));
-    std::snprintf(buf, sizeof buf, "G%05d  ", k);
-    const std::string id(buf, 8);
-    std::string line;
-    for (int y = start; y <= start + length; ++y) {
-      if (line.empty()) {
-        std::snprintf(buf, sizeof buf, "%4d", y);
-        line = id + buf;
-      }
-      std::snprintf(buf, sizeof buf, "%6d", y == start + length ? 999 : 5 + static_cast<int>(rng() % 395u));
-      line += buf;
-      if ((y + 1) % 10 == 0 || y == start + length) {
-        out += line + "\r\n";
-        line.clear();
-      }
-    }
+    std::snprintf(id, sizeof id, "G%05d  ", k);
+    std::vector<int> values;
+    for (int y = 0; y < length; ++y) values.push_back(5 + static_cast<int>(rng() % 395u));
+    out += measurement_lines(std::string(id, 8), start, values);
   }
   return out;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,27 @@ inline std::string last_line(const std::string& text) {
   if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
   const std::size_t at = t.rfind("\r\n");
   return at == std::string::npos ? t : t.substr(at + 2);
+}
+
+// One series in the measurement layout: decade lines of its 8-character
+// identifier from `start`, the values in hundredths, 999 after the last.
+inline std::string measurement_lines(const std::string& id, int start, const std::vector<int>& values) {
+  std::string out, line;
+  char buf[16];
+  const int end = start + static_cast<int>(values.size());  // the marker's year
+  for (int y = start; y <= end; ++y) {
+    if (line.empty()) {
+      std::snprintf(buf, sizeof buf, "%4d", y);
+      line = id + buf;
+    }
+    std::snprintf(buf, sizeof buf, "%6d", y == end ? 999 : values[static_cast<std::size_t>(y - start)]);
+    line += buf;
+    if ((y + 1) % 10 == 0 || y == end) {
+      out += line + "\r\n";
+      line.clear();
+    }
+  }
+  return out;
 }
 
 // A run with its standard output and standard error apart; a time limit
