@@ -8,25 +8,6 @@
 namespace velmar::e2e {
 namespace {
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-Ran run_args(const Folder& f, const std::string& args) {
-  const fs::path dir = f.path();
-  const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' timeout 60 '" VELMAR_BINARY "' " +
-                          args + " < /dev/null > .out 2> .err";
-  const int rc = std::system(cmd.c_str());
-  Ran r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = read_file(dir / ".out");
-  r.err = read_file(dir / ".err");
-  fs::remove(dir / ".out");
-  fs::remove(dir / ".err");
-  return r;
-}
-
 class TemplateTwinRuns : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TemplateTwinRuns, WriteTheTwinsNewFileByteForByte) {
@@ -34,16 +15,16 @@ TEST_P(TemplateTwinRuns, WriteTheTwinsNewFileByteForByte) {
   Folder f;
   f.copy_in(test_data("itrdb/noaa/" + name + "-rwl-noaa.txt"), "t.txt");
   f.copy_in(test_data("itrdb/" + name + ".rwl"), "m.rwl");
-  const Ran t = run_args(f, "select t.txt -o t.cmp --target 8");
-  const Ran m = run_args(f, "select m.rwl -o m.cmp --target 8");
+  const Split t = run_split(f, "select t.txt -o t.cmp --target 8");
+  const Split m = run_split(f, "select m.rwl -o m.cmp --target 8");
   ASSERT_EQ(t.status, 0) << t.err;
   ASSERT_EQ(m.status, 0) << m.err;
   ASSERT_TRUE(fs::exists(f.path() / "t.cmp")) << t.out;
   EXPECT_TRUE(read_file(f.path() / "t.cmp") == read_file(f.path() / "m.cmp")) << name;
   EXPECT_NE(read_file(f.path() / "t.LOG.json").find("\"layout\": \"template\""), std::string::npos);
   // Written back in the measurement layout, at the precision each was read.
-  ASSERT_EQ(run_args(f, "select t.txt -o t.rwl --target 8 --output-layout measurement").status, 0);
-  ASSERT_EQ(run_args(f, "select m.rwl -o m2.rwl --target 8 --output-layout measurement").status, 0);
+  ASSERT_EQ(run_split(f, "select t.txt -o t.rwl --target 8 --output-layout measurement").status, 0);
+  ASSERT_EQ(run_split(f, "select m.rwl -o m2.rwl --target 8 --output-layout measurement").status, 0);
   EXPECT_TRUE(read_file(f.path() / "t.rwl") == read_file(f.path() / "m2.rwl")) << name;
 }
 
@@ -60,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Archive, TemplateTwinRuns,
 TEST(TemplateCapacity, EverySeriesReadAndWhatIsNotRead) {
   Folder f;
   f.copy_in(test_data("itrdb/noaa/fran10-rwl-noaa.txt"), "t.txt");
-  const Ran t = run_args(f, "select t.txt -o t.cmp");
+  const Split t = run_split(f, "select t.txt -o t.cmp");
   ASSERT_EQ(t.status, 0) << t.err;
   const std::string log = read_file(f.path() / "t.LOG");
   EXPECT_EQ(log.find(">> Only the first"), std::string::npos) << log;
@@ -89,7 +70,7 @@ TEST_P(Refusals, OneClearLineStatusOneAndNoNewFile) {
   write_file(f.path() / "junk.bin", junk);
   write_file(f.path() / "empty.csv", "year,A,B\r\n");
   write_file(f.path() / "noyear.csv", "name,A,B\r\n1900,1,2\r\n1901,2,3\r\n");
-  const Ran r = run_args(f, std::string("select ") + c.args + " -o s.cmp");
+  const Split r = run_split(f, std::string("select ") + c.args + " -o s.cmp");
   EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
   EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << "\n" << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << "\n" << r.err;

@@ -16,24 +16,6 @@
 namespace velmar::e2e {
 namespace {
 
-struct Split {
-  int status = -1;
-  std::string out, err;
-};
-
-Split run_split(const fs::path& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' timeout 120 '" VELMAR_BINARY "' " +
-                          args + " < /dev/null > .out 2> .err";
-  const int rc = std::system(cmd.c_str());
-  Split s;
-  s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  s.out = read_file(dir / ".out");
-  s.err = read_file(dir / ".err");
-  fs::remove(dir / ".out");
-  fs::remove(dir / ".err");
-  return s;
-}
-
 // The whole numbers of the first line of `log` that `pattern` matches.
 std::vector<long> numbers_of(const std::string& log, const std::string& pattern, bool last = false) {
   const std::regex line(pattern);
