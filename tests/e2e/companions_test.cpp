@@ -7,16 +7,6 @@
 namespace velmar::e2e {
 namespace {
 
-bool have(const std::string& command) { return std::system(("command -v " + command + " >/dev/null").c_str()) == 0; }
-
-// Runs a command in the folder; its exit status, and its output in out.
-int run_in(const fs::path& dir, const std::string& command, std::string& out) {
-  const int rc = std::system(("cd '" + dir.string() + "' && " + command + " > .out 2>&1").c_str());
-  out = read_file(dir / ".out");
-  fs::remove(dir / ".out");
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 // Width and height from a PNG's header chunk.
 std::pair<unsigned, unsigned> png_size(const std::string& png) {
   if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return {0, 0};

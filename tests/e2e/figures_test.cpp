@@ -11,15 +11,6 @@
 namespace velmar::e2e {
 namespace {
 
-bool have(const std::string& command) { return std::system(("command -v " + command + " >/dev/null").c_str()) == 0; }
-
-int run_in(const fs::path& dir, const std::string& command, std::string& out) {
-  const int rc = std::system(("cd '" + dir.string() + "' && " + command + " > .out 2>&1").c_str());
-  out = read_file(dir / ".out");
-  fs::remove(dir / ".out");
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 std::string between(const std::string& text, const std::string& from, const std::string& to) {
   const std::size_t b = text.find(from);
   if (b == std::string::npos) return "";

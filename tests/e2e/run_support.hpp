@@ -83,6 +83,19 @@ inline std::string measurement_lines(const std::string& id, int start, const std
   return out;
 }
 
+// Whether the machine has the command (a tool some tests use when it is there).
+inline bool have(const std::string& command) {
+  return std::system(("command -v " + command + " >/dev/null").c_str()) == 0;
+}
+
+// Runs a shell command in the folder; its exit status, and its output in out.
+inline int run_in(const fs::path& dir, const std::string& command, std::string& out) {
+  const int rc = std::system(("cd '" + dir.string() + "' && " + command + " > .out 2>&1").c_str());
+  out = read_file(dir / ".out");
+  fs::remove(dir / ".out");
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
 // A run with its standard output and standard error apart; a time limit
 // keeps a hang from stalling the suite.
 struct Split {
