@@ -17,22 +17,13 @@
 namespace velmar::datafiles {
 namespace {
 
+using testing::buffer;
+using testing::Capture;
 using testing::data_file;
 using testing::read_all;
 using testing::Reader;
 using testing::Series;
 using testing::TestDiagnostics;
-
-struct Capture : console::RecordSink {
-  std::vector<std::string> lines;
-  void put(const console::Records& r) override { lines.insert(lines.end(), r.lines.begin(), r.lines.end()); }
-};
-
-ValueBuffer buffer(const std::vector<float>& v) {
-  ValueBuffer b;
-  for (std::size_t i = 0; i < v.size(); ++i) b[static_cast<int>(i) + 1] = v[i];
-  return b;
-}
 
 const Reader kMeasurement = [](console::Diagnostics& d, console::LineSource& f, SeriesRecord& r, ValueBuffer& v) {
   TRRW(d, f, r, v, DecadeLayout::Measurement);

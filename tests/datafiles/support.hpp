@@ -111,4 +111,17 @@ inline std::vector<Series> expected_values(const std::string& name) {
   return all;
 }
 
+// The records a writer puts, line by line.
+struct Capture : console::RecordSink {
+  std::vector<std::string> lines;
+  void put(const console::Records& r) override { lines.insert(lines.end(), r.lines.begin(), r.lines.end()); }
+};
+
+// Values 1..n of a buffer.
+inline ValueBuffer buffer(const std::vector<float>& v) {
+  ValueBuffer b;
+  for (std::size_t i = 0; i < v.size(); ++i) b[static_cast<int>(i) + 1] = v[i];
+  return b;
+}
+
 }  // namespace velmar::datafiles::testing

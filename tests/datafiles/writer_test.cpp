@@ -15,18 +15,9 @@
 namespace velmar::datafiles {
 namespace {
 
+using testing::buffer;
+using testing::Capture;
 using testing::TestDiagnostics;
-
-struct Capture : console::RecordSink {
-  std::vector<std::string> lines;
-  void put(const console::Records& r) override { lines.insert(lines.end(), r.lines.begin(), r.lines.end()); }
-};
-
-ValueBuffer buffer(const std::vector<float>& v) {
-  ValueBuffer b;
-  for (std::size_t i = 0; i < v.size(); ++i) b[static_cast<int>(i) + 1] = v[i];
-  return b;
-}
 
 std::vector<std::string> written(const std::vector<float>& v, std::string_view id = "ABC1", int first = 1950) {
   Capture c;
