@@ -7,14 +7,9 @@
 # of the repeats is shown)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$here/.."
-if [ $# -ge 1 ] && [ -n "$1" ]; then
-  velmar="$(realpath "$1")"
-else
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build-bench" -j4 --target velmar >/dev/null
-  velmar="$root/build-bench/velmar"
-fi
+# shellcheck source=velmar_binary.sh
+. "$here/velmar_binary.sh"
+velmar_binary "${1:-}"
 jobs="${2:-6}"
 repeats="${3:-3}"
 

@@ -6,14 +6,9 @@
 # (default: a Release build in build-bench, 2000 files, every core)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$here/.."
-if [ $# -ge 1 ] && [ -n "$1" ]; then
-  velmar="$(realpath "$1")"
-else
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build-bench" -j4 --target velmar >/dev/null
-  velmar="$root/build-bench/velmar"
-fi
+# shellcheck source=velmar_binary.sh
+. "$here/velmar_binary.sh"
+velmar_binary "${1:-}"
 files="${2:-2000}"
 jobs="${3:-$(nproc)}"
 

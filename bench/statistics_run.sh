@@ -7,14 +7,9 @@
 #   bench/statistics_run.sh [velmar binary] [runs]   (default: a Release build in build-bench, 11)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$here/.."
-if [ $# -ge 1 ]; then
-  velmar="$(realpath "$1")"
-else
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVELMAR_BENCH=ON >/dev/null
-  cmake --build "$root/build-bench" -j6 --target velmar >/dev/null
-  velmar="$root/build-bench/velmar"
-fi
+# shellcheck source=velmar_binary.sh
+. "$here/velmar_binary.sh"
+velmar_binary "${1:-}" -DVELMAR_BENCH=ON
 runs="${2:-11}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -5,14 +5,9 @@
 #   bench/whole_run.sh [velmar binary]     (default: a Release build in build-bench)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$here/.."
-if [ $# -ge 1 ]; then
-  velmar="$(realpath "$1")"
-else
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVELMAR_BENCH=ON >/dev/null
-  cmake --build "$root/build-bench" -j"$(nproc)" --target velmar >/dev/null
-  velmar="$root/build-bench/velmar"
-fi
+# shellcheck source=velmar_binary.sh
+. "$here/velmar_binary.sh"
+velmar_binary "${1:-}" -DVELMAR_BENCH=ON
 if [ ! -x /usr/bin/time ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q >/dev/null && apt-get install -y -q time >/dev/null
